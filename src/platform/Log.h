@@ -1,0 +1,24 @@
+#pragma once
+// The process-wide text log: one line per entry, no time stamps, "Log started" and
+// "Log finished" around the entries. Writing to a closed or disabled log is a no-op, so every
+// layer may log without checking. Text from outside (file names, compiler output) is always an
+// argument of a fixed format, never the format itself: Write checks formats at compile time.
+#include <cstdio>
+
+class CLog {
+public:
+    static constexpr int kLineSize = 16380;
+
+    unsigned char Enabled = 1;
+    unsigned char IsOpen = 0;
+    FILE* File = nullptr;
+    char Line[kLineSize] = {};
+
+    // Creates or truncates the file; on failure shows a warning once and stays closed.
+    void Open(const char* path);
+    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Close();
+};
+
+// The one log of the process.
+CLog& Log();
