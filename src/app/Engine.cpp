@@ -1,0 +1,10 @@
+#include "app/Engine.h"
+
+#include "app/TypeTable.h"
+
+TEngine::TEngine() { RegisterAllTypes(Types); }
+
+TEngine& Engine() {
+    static TEngine engine;
+    return engine;
+}
