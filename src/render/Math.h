@@ -110,8 +110,8 @@ Matrix MatrixOrthoOffCenterLH(float left, float right, float bottom, float top, 
 // Mirror about the plane (normalised first).
 Matrix MatrixReflect(const Plane& plane);
 // Splits m into scale, rotation and translation (m = S x R x T). A negative determinant is
-// put into the x scale. Returns false (scale and rotation left as computed, rotation identity)
-// when an axis has zero length.
+// put into the x scale. When an axis has zero length there is no rotation to find: returns
+// false with scale and translation filled in and rotation identity.
 bool MatrixDecompose(Vec3& scale, Quat& rotation, Vec3& translation, const Matrix& m);
 
 // ---- quaternions -----------------------------------------------------------------------------

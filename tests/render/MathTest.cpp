@@ -259,6 +259,9 @@ TEST(MathVector, TransformsAndNormalise) {
     w._44 = 2;
     w._41 = 4;
     ExpectNear(Vec3TransformCoord({2, 4, 6}, w), {3, 2, 3});
+    // a point in the camera's own plane has w = 0: left undivided instead of infinite
+    ExpectNear(Vec3TransformCoord({1, 1, 0}, MatrixPerspectiveFovLH(1.5707963f, 1, 1, 10)),
+               {1, 1, -10 / 9.0f});
     Vec4 v = Vec4Transform({1, 0, 0, 0}, MatrixTranslation(5, 5, 5));
     EXPECT_EQ(v.x, 1);
     EXPECT_EQ(v.y, 0);
