@@ -1,38 +1,8 @@
 #include "scene/TNode.h"
 
-#include <cmath>
-
 #include "platform/Text.h"
+#include "render/Math.h"
 #include "scene/TNode_Desc.h"
-
-namespace {
-
-constexpr float kDegToRad = 0.017453292f;
-
-// Row-vector rotations about one axis, as the rest of the engine multiplies them.
-Matrix AxisRotation(int axis, float degrees) {
-    float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
-    Matrix r;
-    switch (axis) {
-        case 0: r._22 = c; r._23 = s; r._32 = -s; r._33 = c; break;
-        case 1: r._11 = c; r._13 = -s; r._31 = s; r._33 = c; break;
-        default: r._11 = c; r._12 = s; r._21 = -s; r._22 = c; break;
-    }
-    return r;
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix out;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
-            out.m[i][j] = sum;
-        }
-    return out;
-}
-
-}  // namespace
 
 TNode::TNode() = default;
 
@@ -112,9 +82,9 @@ void TNode::Move(float dx, float dy, float dz) {
 }
 
 void TNode::Rotate(float ax, float ay, float az) {
-    Rotation = Multiply(Rotation, AxisRotation(0, ax));
-    Rotation = Multiply(Rotation, AxisRotation(1, ay));
-    Rotation = Multiply(Rotation, AxisRotation(2, az));
+    MatrixMultiply(Rotation, Rotation, MatrixRotationX(ax * kDegToRad));
+    MatrixMultiply(Rotation, Rotation, MatrixRotationY(ay * kDegToRad));
+    MatrixMultiply(Rotation, Rotation, MatrixRotationZ(az * kDegToRad));
     Dirty = 2;
 }
 
