@@ -15,11 +15,12 @@ function(tavik_library name)
   tavik_warnings(${name})
 endfunction()
 
-# tavik_test(name LABEL unit|gl|window|audio SOURCES ... LIBS ...): one GoogleTest program,
-# its cases registered with CTest under the label. Tests run from the source tree's root so
-# Data/ and ../shared/fixtures resolve the same way for every program.
+# tavik_test(name LABEL unit|gl|window|audio SOURCES ... LIBS ... [ENVIRONMENT VAR=value]): one
+# GoogleTest program, its cases registered with CTest under the label (and run with the given
+# environment). Tests run from the source tree's root so Data/ and ../shared/fixtures resolve the
+# same way for every program.
 function(tavik_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -31,5 +32,5 @@ function(tavik_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL})
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()

@@ -8,6 +8,7 @@ packages=(
   libtinyxml2-dev
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   xvfb xauth xdotool
+  libopenal-dev libsndfile1-dev
 )
 
 missing=()
