@@ -1,0 +1,153 @@
+#include "image/ImageFile.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "image/Dds.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+// The decoders are compiled here, private to this file, with only the formats the engine reads
+// and the same side limit as the DDS reader.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_MAX_DIMENSIONS 16384
+#include <stb/stb_image.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+static_assert(STBI_MAX_DIMENSIONS == kMaxImageDimension);
+
+namespace {
+
+constexpr int kJpegQuality = 95;
+
+bool EndsWithNoCase(const char* text, const char* suffix) {
+    size_t n = strlen(text), m = strlen(suffix);
+    return n >= m && EqualNoCase(text + n - m, suffix);
+}
+
+bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out) {
+    if (size > INT_MAX) {
+        Log().Write("Image %s: file too large", name);
+        return false;
+    }
+    int w = 0, h = 0, channels = 0;
+    // The header alone first, so no picture beyond the limits is ever allocated.
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) {
+        Log().Write("Image %s: not a readable image (%s)", name, stbi_failure_reason());
+        return false;
+    }
+    if (!out.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
+                      1)) {
+        Log().Write("Image %s: %d x %d is beyond the texture limits", name, w, h);
+        return false;
+    }
+    int lw = 0, lh = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &lw, &lh, &channels, 4);
+    if (!pixels || lw != w || lh != h) {
+        Log().Write("Image %s: not a readable image (%s)", name, pixels ? "size changed" : stbi_failure_reason());
+        stbi_image_free(pixels);
+        out.Clear();
+        return false;
+    }
+    memcpy(out.Data.data(), pixels, out.Data.size());
+    stbi_image_free(pixels);
+    return true;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+ImageFileType ImageFileTypeFromName(const char* name) {
+    if (!name) return ImageFileType::Unknown;
+    if (EndsWithNoCase(name, ".dds")) return ImageFileType::Dds;
+    if (EndsWithNoCase(name, ".png")) return ImageFileType::Png;
+    if (EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpeg")) return ImageFileType::Jpg;
+    if (EndsWithNoCase(name, ".bmp")) return ImageFileType::Bmp;
+    if (EndsWithNoCase(name, ".tga")) return ImageFileType::Tga;
+    return ImageFileType::Unknown;
+}
+
+bool LoadImageFromMemory(const void* data, size_t size, const char* name, TImage& out, bool keepCompressed) {
+    out.Clear();
+    if (!name) name = "";
+    if (!data || size == 0) {
+        Log().Write("Image %s: empty file", name);
+        return false;
+    }
+    if (IsDdsData(data, size)) return ReadDds(data, size, name, out, keepCompressed);
+    return LoadWithStb(static_cast<const uint8_t*>(data), size, name, out);
+}
+
+bool LoadImageFile(const char* path, TImage& out, bool keepCompressed) {
+    out.Clear();
+    if (!path) path = "";
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, kMaxImageFileBytes)) {
+        Log().Write("Image %s: cannot be read", path);
+        return false;
+    }
+    return LoadImageFromMemory(bytes.data(), bytes.size(), path, out, keepCompressed);
+}
+
+bool EncodeImage(const TImage& image, ImageFileType type, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!image.IsValid()) return false;
+    if (type == ImageFileType::Dds) return WriteDds(image, out);
+    if (type == ImageFileType::Unknown) return false;
+
+    // The flat formats take one picture: the top level of the first face or slice.
+    TImage top;
+    if (!top.Allocate(ImageKind::Texture2D, image.Format, image.Width, image.Height, 1, 1)) return false;
+    memcpy(top.Data.data(), image.LevelData(0, 0), top.Data.size());
+    if (!DecompressImage(top)) return false;
+
+    const int w = static_cast<int>(top.Width), h = static_cast<int>(top.Height);
+    const uint8_t* px = top.Data.data();
+    int ok = 0;
+    switch (type) {
+    case ImageFileType::Png: ok = stbi_write_png_to_func(AppendBytes, &out, w, h, 4, px, w * 4); break;
+    case ImageFileType::Jpg: ok = stbi_write_jpg_to_func(AppendBytes, &out, w, h, 4, px, kJpegQuality); break;
+    case ImageFileType::Bmp: ok = stbi_write_bmp_to_func(AppendBytes, &out, w, h, 4, px); break;
+    case ImageFileType::Tga: ok = stbi_write_tga_to_func(AppendBytes, &out, w, h, 4, px); break;
+    case ImageFileType::Dds:
+    case ImageFileType::Unknown: break;
+    }
+    if (!ok) out.clear();
+    return ok != 0;
+}
+
+bool SaveImageFile(const char* path, const TImage& image) {
+    if (!path) path = "";
+    const ImageFileType type = ImageFileTypeFromName(path);
+    if (type == ImageFileType::Unknown) {
+        Log().Write("Image %s: unknown file type for saving", path);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!EncodeImage(image, type, bytes)) {
+        Log().Write("Image %s: nothing valid to save", path);
+        return false;
+    }
+    if (!WriteFileAtomic(NormalizeDataPath(path).c_str(), bytes.data(), bytes.size())) {
+        Log().Write("Image %s: cannot be written", path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ImageTestUtil.h"
+#include "image/ImageFile.h"
+
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Rgba PixelAt(const TImage& image, size_t index) {
+    const uint8_t* p = image.Data.data() + index * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool Near(const Rgba& a, const Rgba& b, int tolerance) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
+}
+
+// 8 x 8: the top half red, the bottom half blue, alpha 200 (opaque where a format has none).
+TImage TopRedBottomBlue() {
+    TImage image;
+    image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, 8, 8, 1, 1);
+    for (size_t i = 0; i < 64; ++i) {
+        uint8_t* p = image.Data.data() + i * 4;
+        const bool top = i < 32;
+        p[0] = top ? 255 : 0;
+        p[2] = top ? 0 : 255;
+        p[3] = 200;
+    }
+    return image;
+}
+
+TEST(ImageFile, SavedFilesLoadBackWithRowZeroAtTheTop) {
+    struct Case {
+        const char* Name;
+        int Tolerance;
+        bool KeepsAlpha;
+    };
+    const Case cases[] = {{"pic.png", 0, true}, {"pic.TGA", 0, true}, {"pic.bmp", 0, true}, {"pic.jpg", 12, false},
+                          {"pic.dds", 0, true}};
+    TempDir dir;
+    const TImage image = TopRedBottomBlue();
+    for (const Case& c : cases) {
+        const std::string path = dir.Path(c.Name);
+        ASSERT_TRUE(SaveImageFile(path.c_str(), image)) << c.Name;
+        TImage back;
+        ASSERT_TRUE(LoadImageFile(path.c_str(), back)) << c.Name;
+        ASSERT_EQ(back.Width, 8u) << c.Name;
+        ASSERT_EQ(back.Height, 8u) << c.Name;
+        const int alpha = c.KeepsAlpha ? 200 : 255;
+        EXPECT_TRUE(Near(PixelAt(back, 9), {255, 0, 0, alpha}, c.Tolerance)) << c.Name;
+        EXPECT_TRUE(Near(PixelAt(back, 54), {0, 0, 255, alpha}, c.Tolerance)) << c.Name;
+        if (c.Tolerance == 0) {
+            EXPECT_EQ(back.Data, image.Data) << c.Name;
+        }
+    }
+}
+
+// Files written by other programs store rows bottom up: the loader must still put the top first.
+TEST(ImageFile, BottomUpFilesAreTurnedTopFirst) {
+    // TGA, uncompressed true colour, 1 x 2, origin at the bottom left: the first row stored is the bottom.
+    std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 24, 0};
+    tga += std::string{'\xFF', 0, 0};  // bottom: blue (B, G, R)
+    tga += std::string{0, 0, '\xFF'};  // top: red
+    // BMP, 1 x 2, 24 bits, positive height (bottom up), rows padded to 4 bytes.
+    std::string bmp = "BM";
+    Put32(bmp, 14 + 40 + 8);
+    Put32(bmp, 0);
+    Put32(bmp, 14 + 40);
+    Put32(bmp, 40);
+    Put32(bmp, 1);
+    Put32(bmp, 2);
+    bmp += std::string{1, 0, 24, 0};
+    for (int i = 0; i < 6; ++i) Put32(bmp, 0);
+    bmp += std::string{'\xFF', 0, 0, 0};  // bottom: blue
+    bmp += std::string{0, 0, '\xFF', 0};  // top: red
+    for (const std::string* file : {&tga, &bmp}) {
+        TImage image;
+        ASSERT_TRUE(LoadImageFromMemory(file->data(), file->size(), "bottom-up", image));
+        ASSERT_EQ(image.Height, 2u);
+        EXPECT_EQ(PixelAt(image, 0), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(PixelAt(image, 1), (Rgba{0, 0, 255, 255}));
+    }
+}
+
+TEST(ImageFile, ACubeSavedAsDdsLoadsBackAsACube) {
+    TImage cube;
+    ASSERT_TRUE(cube.Allocate(ImageKind::Cube, PixelFormat::RGBA8, 16, 16, 1, 5));
+    for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < 5; ++level)
+            for (size_t i = 0; i < cube.LevelSize(level); ++i)
+                cube.LevelData(face, level)[i] = static_cast<uint8_t>(face * 40 + level * 7 + i);
+    TempDir dir;
+    const std::string path = dir.Path("Data/Textures/cubemap.dds");
+    std::filesystem::create_directories(dir.Path("Data/Textures"));
+    ASSERT_TRUE(SaveImageFile(path.c_str(), cube));
+    TImage back;
+    ASSERT_TRUE(LoadImageFile(path.c_str(), back, true));
+    EXPECT_EQ(back.Kind, ImageKind::Cube);
+    EXPECT_EQ(back.Levels, 5u);
+    EXPECT_EQ(back.Data, cube.Data);
+}
+
+// A PNG header alone: signature and IHDR of the given size (checksums are not verified).
+std::string PngHeader(uint32_t width, uint32_t height) {
+    std::string png = "\x89PNG\r\n\x1A\n";
+    auto be32 = [&png](uint32_t v) {
+        for (int i = 3; i >= 0; --i) png.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    be32(13);
+    png += "IHDR";
+    be32(width);
+    be32(height);
+    png += std::string{8, 6, 0, 0, 0};
+    be32(0);
+    return png;
+}
+
+TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
+    struct Case {
+        const char* What;
+        std::string Bytes;
+    };
+    const std::string png = [] {
+        std::vector<uint8_t> bytes;
+        EncodeImage(TopRedBottomBlue(), ImageFileType::Png, bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    const Case cases[] = {
+        {"text", "hello, this is not a picture at all\n"},
+        {"empty", ""},
+        {"one byte", "B"},
+        {"PNG header above the side limit", PngHeader(100000, 100000)},
+        {"PNG header above the byte limit", PngHeader(16384, 16384)},
+        {"PNG header only", PngHeader(8, 8)},
+        {"PNG cut in half", png.substr(0, png.size() / 2)},
+        {"DDS magic only", "DDS "},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TImage image;
+        EXPECT_FALSE(LoadImageFromMemory(c.Bytes.data(), c.Bytes.size(), "Data/Textures/bad.png", image)) << c.What;
+        EXPECT_TRUE(image.Data.empty()) << c.What;
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Data/Textures/bad.png"), std::string::npos) << c.What << ": " << text;
+    }
+
+    LogCapture log;
+    TImage image;
+    EXPECT_FALSE(LoadImageFile("/nonexistent/missing.jpg", image));
+    EXPECT_FALSE(SaveImageFile("/nonexistent/folder/out.png", TopRedBottomBlue()));
+    EXPECT_FALSE(SaveImageFile("out.gif", TopRedBottomBlue()));
+    EXPECT_FALSE(SaveImageFile("out.png", TImage()));
+    const std::string text = log.Text();
+    for (const char* name : {"missing.jpg", "out.png", "out.gif"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+}  // namespace
