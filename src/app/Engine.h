@@ -3,6 +3,7 @@
 // destroyed in reverse order at exit. Lower layers never reach this object: each part gets what
 // it needs handed down (the scene holds the type registry, nodes reach the managers through
 // their scene), so tests can build any part on its own.
+#include "scene/TScene.h"
 #include "scene/TTypeRegistry.h"
 
 struct TEngine {
@@ -10,9 +11,11 @@ struct TEngine {
 
     // 1. Node and modifier type descriptors with their property tables.
     TTypeRegistry Types;
-    // Later members, in this order: GUI manager, application command, scene, mesh manager and
-    // clip loader, effect manager, sound manager, texture manager, buffer manager,
-    // post-processing chain, render device.
+    // 2., 3. The GUI manager and the application command come here when they land.
+    // 4. The scene, creating its nodes from the types above.
+    TScene Scene{Types};
+    // Later members, in this order: mesh manager and clip loader, effect manager, sound
+    // manager, texture manager, buffer manager, post-processing chain, render device.
 
     // The editor's two mouse-cursor image paths.
     char CursorImages[2][260] = {"none", "none"};

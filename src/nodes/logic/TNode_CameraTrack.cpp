@@ -1,0 +1,299 @@
+#include "nodes/logic/TNode_CameraTrack.h"
+
+#include <tinyxml2.h>
+
+#include "platform/Log.h"
+#include "scene/SceneValues.h"
+#include "scene/TScene.h"
+
+void TNode_CameraTrack::Init() {
+    RenderOrder = 1;
+    Path = {};
+    if (Scene) {
+        Path.Points[0].Pos = {Scene->SceneCamera.X, Scene->SceneCamera.Y, Scene->SceneCamera.Z};
+        Scene->RegisterRender(this, 1);
+        Scene->AddToTypeIndex(this, "CameraTrack");
+    }
+    Rebuild();
+    Reset(0);
+}
+
+void TNode_CameraTrack::Release() {
+    if (!Scene) return;
+    Scene->UnregisterRender(this);
+    Scene->RemoveFromTypeIndex(this, "CameraTrack");
+}
+
+void TNode_CameraTrack::Render() {}
+
+void TNode_CameraTrack::WriteSceneCamera() {
+    if (!Scene) return;
+    Scene->SceneCamera.X = CursorPosition.x;
+    Scene->SceneCamera.Y = CursorPosition.y;
+    Scene->SceneCamera.Z = CursorPosition.z;
+    Scene->SceneCamera.Yaw = Heading;
+    Scene->SceneCamera.Pitch = Pitch;
+}
+
+void TNode_CameraTrack::Update(float dt) {
+    TNode::Update(dt);
+    if (Viewing) {
+        Advance(dt);
+        WriteSceneCamera();
+        if (EndReached) {
+            Reset(0);
+            WriteSceneCamera();
+        }
+    } else if (Selected && Path.SegmentCount >= 1) {
+        Advance(dt);
+        if (EndReached) Reset(0);
+    }
+}
+
+void TNode_CameraTrack::WriteProperties(TSceneWriter& w) {
+    w.Line(5, "<Loped val=\"%i\">\n</Loped>\n", Path.Looped ? 1 : 0);
+    w.Real(5, "FOV", FOV);
+    for (int i = 0; i < Path.PointCount; ++i) {
+        const TCameraPoint& p = Path.Points[i];
+        w.Line(5, "<Point>\n");
+        w.Real(6, "x", p.Pos.x);
+        w.Real(6, "y", p.Pos.y);
+        w.Real(6, "z", p.Pos.z);
+        w.Line(6, "<UseTPoint val=\"%i\">\n</UseTPoint>\n", p.UseTPoint ? 1 : 0);
+        if (p.UseTPoint) {
+            w.Real(6, "tx", p.Target.x);
+            w.Real(6, "ty", p.Target.y);
+            w.Real(6, "tz", p.Target.z);
+        }
+        w.Real(6, "Speed", p.Speed);
+        w.Real(6, "FreezeTime", p.FreezeTime);
+        w.Real(6, "RotSpeed", p.RotSpeed);
+        w.Bool(6, "autoGenTangent", p.AutoGenTangent);
+        w.Line(5, "</Point>\n");
+    }
+}
+
+void TNode_CameraTrack::ReadProperties(const tinyxml2::XMLElement* e) {
+    int loop = 0;
+    if (ReadInt(e, "Loped", loop)) Path.Looped = (loop == 1);
+    ReadReal(e, "FOV", FOV);
+    int count = 0, ignored = 0;
+    for (const tinyxml2::XMLElement* p = e->FirstChildElement("Point"); p; p = p->NextSiblingElement("Point")) {
+        if (count >= kPathMaxPoints) {
+            ++ignored;
+            continue;
+        }
+        TCameraPoint& point = Path.Points[count++];
+        point = TCameraPoint{};
+        ReadReal(p, "x", point.Pos.x);
+        ReadReal(p, "y", point.Pos.y);
+        ReadReal(p, "z", point.Pos.z);
+        int useTarget = 0;
+        ReadInt(p, "UseTPoint", useTarget);
+        point.UseTPoint = (useTarget == 1);
+        if (point.UseTPoint) {
+            ReadReal(p, "tx", point.Target.x);
+            ReadReal(p, "ty", point.Target.y);
+            ReadReal(p, "tz", point.Target.z);
+        }
+        ReadReal(p, "Speed", point.Speed);
+        ReadReal(p, "FreezeTime", point.FreezeTime);
+        ReadReal(p, "RotSpeed", point.RotSpeed);
+        ReadBool(p, "autoGenTangent", point.AutoGenTangent);
+    }
+    if (ignored)
+        Log().Write("CameraTrack %s: %d points past the %d a path holds were ignored", Name, ignored, kPathMaxPoints);
+    if (count > 0) {
+        Path.PointCount = count;
+        Path.TrimToSegments();
+        if (Path.PointCount != count)
+            Log().Write("CameraTrack %s: %d points do not end on an anchor; the last %d were dropped", Name, count,
+                        count - Path.PointCount);
+    }
+    Rebuild();
+    Reset(0);
+}
+
+void TNode_CameraTrack::AutoTangents() {
+    int segments = (Path.PointCount - 1) / 3;
+    if (segments < 1) return;
+    TCameraPoint* P = Path.Points;
+    int last = 3 * segments;
+    if (segments == 1) {
+        Vec3 d = Vec3Normalize(P[3].Pos - P[0].Pos);
+        float s = 0.33f * Vec3Length(P[3].Pos - P[0].Pos);
+        if (P[3].AutoGenTangent) P[2].Pos = P[3].Pos - d * s;
+        if (P[0].AutoGenTangent) P[1].Pos = P[0].Pos + d * s;
+        return;
+    }
+    for (int i = 0; i < segments; ++i) {
+        int a = 3 * i;
+        if (!P[a].AutoGenTangent) continue;
+        Vec3 A = P[a].Pos, N = P[a + 3].Pos;
+        Vec3 prev = (i == 0) ? P[last - 3].Pos : P[a - 3].Pos;
+        Vec3 d = Vec3Normalize(N - prev);
+        P[a + 1].Pos = A + d * (0.33f * Vec3Length(N - A));
+        P[i == 0 ? last - 1 : a - 1].Pos = A - d * (0.33f * Vec3Length(A - prev));
+    }
+    if (!Path.Looped) {
+        if (P[0].AutoGenTangent) P[1].Pos = P[0].Pos + (P[2].Pos - P[0].Pos) * 0.85f;
+        if (P[last].AutoGenTangent) P[last - 1].Pos = P[last].Pos + (P[last - 2].Pos - P[last].Pos) * 0.85f;
+    }
+}
+
+void TNode_CameraTrack::Rebuild() {
+    AutoTangents();
+    Path.RebuildLengths();
+}
+
+void TNode_CameraTrack::Reset(int a) {
+    EndReached = false;
+    Distance = 0;
+    Segment = std::clamp(a, 0, std::max(0, Path.SegmentCount - 1));
+    Freeze = std::max(0.0f, Path.Points[3 * Segment].FreezeTime);
+    if (!(Freeze < 1e30f)) Freeze = 0;  // NaN or infinite from a file
+    if (Path.SegmentCount < 1) {
+        CursorPosition = Path.Points[0].Pos;
+        Heading = Pitch = 0;
+        return;
+    }
+    const TCameraPoint& anchor = Path.Points[3 * Segment];
+    CursorPosition = Path.At(Segment, 1);
+    Vec3 d = anchor.UseTPoint ? Vec3Normalize(anchor.Target - anchor.Pos)
+                              : Vec3Normalize(Path.At(Segment, 0.965f) - CursorPosition);
+    Pitch = DirectionPitch(d);
+    Heading = DirectionAngle(d.x, d.z);
+}
+
+void TNode_CameraTrack::Advance(float dt) {
+    EndReached = false;
+    if (!(dt > 0)) dt = 0.0001f;
+    if (Path.SegmentCount < 1) return;
+    if (Segment < 0 || Segment >= Path.SegmentCount) Segment = 0;
+    float t = dt;
+    if (Freeze > 0) {
+        Freeze -= dt;
+        if (Freeze < 0) {
+            t = -Freeze;  // the part of dt left after the hold
+            Freeze = 0;
+        }
+    }
+    if (!(Freeze > 0)) {
+        Freeze = 0;
+        float s0 = Path.Points[3 * Segment].Speed, s3 = Path.Points[3 * Segment + 3].Speed;
+        float length = Path.SegmentLength[Segment];
+        CurrentSpeed = length > 0 ? s0 + (s3 - s0) * Distance / length : s0;
+        if (!(CurrentSpeed >= 0.01f)) CurrentSpeed = 0.01f;
+        Distance += t * CurrentSpeed * 10;
+        bool entered = false;
+        EndReached = WrapDistance(Distance, Segment, Path.SegmentLength, Path.SegmentCount, &entered);
+        if (entered) {
+            Freeze = std::max(0.0f, Path.Points[3 * Segment].FreezeTime);
+            if (!(Freeze < 1e30f)) Freeze = 0;
+        }
+    }
+
+    Vec3 p[4];
+    Path.Segment(Segment, p);
+    TCurveLocation at = LocateOnCurve(p, Distance);
+    CursorPosition = at.Position;
+    const TCameraPoint& anchor = Path.Points[3 * Segment];
+    Vec3 d;
+    if (anchor.UseTPoint) d = Vec3Normalize(anchor.Target - CursorPosition);
+    else if (at.Turn) d = LookAhead(p, at);
+    else return;
+    SteerTowards(Heading, Pitch, d, anchor.RotSpeed * t * 10);
+}
+
+void TNode_CameraTrack::Edited() {
+    Rebuild();
+    Reset(0);
+}
+
+bool TNode_CameraTrack::AddAnchor(const Vec3& at) {
+    int added = Path.InsertAnchorAfter(SelectedPoint, at, TCameraPoint{});
+    if (added < 0) return false;
+    SelectedPoint = added;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::DeleteSelectedAnchor() {
+    int next = Path.DeleteAnchor(SelectedPoint);
+    if (next < 0) return false;
+    SelectedPoint = next;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::ToggleLoop() {
+    if (!Path.SetLooped(!Path.Looped)) return false;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::ToggleUseTarget() {
+    if (!Path.IsAnchor(SelectedPoint) || SelectedPoint == Path.Last()) return false;
+    TCameraPoint& p = Path.Points[SelectedPoint];
+    p.UseTPoint = !p.UseTPoint;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetSelectedTarget(const Vec3& at) {
+    if (!Path.IsAnchor(SelectedPoint) || !Path.Points[SelectedPoint].UseTPoint) return false;
+    Path.Points[SelectedPoint].Target = at;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::ToggleAutoTangent() {
+    if (!Path.IsAnchor(SelectedPoint)) return false;
+    TCameraPoint& p = Path.Points[SelectedPoint];
+    p.AutoGenTangent = !p.AutoGenTangent;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetViewing(bool on) {
+    if (on && Path.PointCount < 2) return false;
+    Viewing = on;
+    if (on) {
+        Reset(0);
+        WriteSceneCamera();
+    }
+    return true;
+}
+
+bool TNode_CameraTrack::SetSelectedSpeed(float speed) {
+    if (!Path.IsAnchor(SelectedPoint)) return false;
+    Path.Points[SelectedPoint].Speed = speed == 0 ? 0.01f : speed;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetSelectedFreeze(float seconds) {
+    if (!Path.IsAnchor(SelectedPoint)) return false;
+    Path.Points[SelectedPoint].FreezeTime = seconds;
+    Edited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetSelectedRotSpeed(float speed) {
+    if (!Path.IsAnchor(SelectedPoint)) return false;
+    Path.Points[SelectedPoint].RotSpeed = speed == 0 ? 0.01f : speed;
+    Edited();
+    return true;
+}
+
+void TNode_CameraTrack::SetFOV(float fov) { FOV = std::clamp(fov, 5.0f, 120.0f); }
+
+void TNode_CameraTrack::MoveSelectedPoint(const Vec3& to) {
+    Path.MovePoint(SelectedPoint, to);
+    Edited();
+}
+
+void TNode_CameraTrack::RotateSelectedPoint(const Matrix& rotation) {
+    Path.RotateAnchor(SelectedPoint, rotation);
+    Edited();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// A path camera ("CameraTrack"): flies along Bézier segments like a track, holding at anchors
+// for their freeze times, turning towards look-at targets and steering at each anchor's speed.
+// The director plays it; in the editor one can look through it (Viewing) or preview it.
+#include "nodes/logic/BezierPath.h"
+#include "scene/TNode.h"
+
+struct TCameraPoint {
+    Vec3 Pos;
+    float FreezeTime = 0;  // seconds to hold at this anchor
+    bool UseTPoint = false;
+    Vec3 Target;           // look-at point while UseTPoint
+    float Speed = 2.0f;
+    float RotSpeed = 1.0f;  // steering speed
+    bool AutoGenTangent = false;
+};
+
+class TNode_CameraTrack : public TNode {
+public:
+    void Init() override;
+    void Release() override;
+    // While Viewing: flies and writes the scene camera. While selected: a preview run.
+    void Update(float dt) override;
+    // The path, its points and targets, and the camera icon at the cursor (drawn by the device).
+    void Render() override;
+    void WriteProperties(TSceneWriter& writer) override;
+    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+
+    // Automatic tangents, then segment lengths.
+    void Rebuild();
+    void Reset(int segment);
+    void Advance(float dt);
+    // Copies the cursor into the scene camera.
+    void WriteSceneCamera();
+
+    // Editing; each ends with a rebuild and Reset(0). False when refused.
+    bool AddAnchor(const Vec3& at);
+    bool DeleteSelectedAnchor();
+    bool ToggleLoop();
+    // Not on the last point.
+    bool ToggleUseTarget();
+    // Only on an anchor that uses a target.
+    bool SetSelectedTarget(const Vec3& at);
+    bool ToggleAutoTangent();
+    // Switching on needs a segment.
+    bool SetViewing(bool on);
+    // Speed and steering speed: 0 becomes 0.01. FOV is kept within 5..120.
+    bool SetSelectedSpeed(float speed);
+    bool SetSelectedFreeze(float seconds);
+    bool SetSelectedRotSpeed(float speed);
+    void SetFOV(float fov);
+    void MoveSelectedPoint(const Vec3& to);
+    void RotateSelectedPoint(const Matrix& rotation);
+
+    TBezierPath<TCameraPoint> Path;
+    int SelectedPoint = 0;
+    int SelectedTarget = -1;
+    float FOV = 45;
+    float CurrentSpeed = 0;
+    float Distance = 0;
+    float Freeze = 0;
+    int Segment = 0;
+    float Heading = 0;
+    float Pitch = 0;
+    Vec3 CursorPosition;
+    bool EndReached = false;
+    bool Viewing = false;
+
+private:
+    void AutoTangents();
+    void Edited();
+};

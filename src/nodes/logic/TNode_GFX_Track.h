@@ -1,0 +1,42 @@
+#pragma once
+// The path modifier ("Track"): its owner travels along the named track at the track's speeds,
+// turned to face the direction of travel, and activates the named node each time it completes
+// the path. Each follower keeps its own cursor, so several can share one track.
+#include "render/MathTypes.h"
+#include "scene/TNode.h"
+
+class TNode_Track;
+
+class TNode_GFX_Track : public TNode_GFX {
+public:
+    void AttachTo(TNode* owner) override;
+    void Detach() override;
+    void Update(float dt) override;
+    void OnStart() override;
+    void OnStop() override;
+    void WriteProperties(TSceneWriter& writer) override;
+    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+
+    // Finds the track and starts following it; false when there is no such track or it has
+    // no segment. A test run (the editor's test button, scene not running) also remembers and
+    // later restores the owner's rotation.
+    bool Start(bool testRun = false);
+    // Stops following and puts the owner back where it was before.
+    void Stop();
+    void CopyFieldsFrom(const TNode_GFX_Track& other);
+
+    TNode_Track* Track = nullptr;
+    char TrackName[128] = {};
+    char TrigerName[128] = {};
+    bool Following = false;
+    // The follower's own cursor.
+    float Distance = 0;
+    int Segment = 0;
+    float Heading = 0;
+    float Pitch = 0;
+    Vec3 CursorPosition;
+    float Rotate = 0;  // degrees added to the heading for the owner's orientation
+    Vec3 SavedPosition;
+    Matrix SavedRotation;
+    bool TestRun = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The camera director ("SaverController", a controller-list node): while the scene runs it
+// plays every path and fixed camera of the scene in a shuffled order, one after another,
+// writing the scene camera and the projection, and cross-fades from one camera to the next.
+#include <vector>
+
+#include "render/MathTypes.h"
+#include "scene/TNode.h"
+
+class TNode_CameraTrack;
+class TNode_StaticCamera;
+
+struct TPlaylistEntry {
+    int Kind = 0;  // 0 path camera, 1 fixed camera
+    TNode_CameraTrack* Path = nullptr;
+    TNode_StaticCamera* Fixed = nullptr;
+    bool operator==(const TPlaylistEntry&) const = default;
+};
+
+class TNode_SaverController : public TNode {
+public:
+    TNode_SaverController() = default;
+    // One director per scene; it is never copied.
+    TNode_SaverController& operator=(const TNode_SaverController&) = delete;
+
+    void Init() override;
+    void Release() override;
+    void OnStart() override;
+    void Update(float dt) override;
+    // The cross-fade from the previous camera's last frame, while FadeAlpha > 0 (drawn by the
+    // device).
+    void Render() override;
+
+    // Every path camera, then every fixed camera, shuffled so that the first differs from the
+    // previous first where it can; Current = 0.
+    void BuildPlaylist();
+    // Starts the camera at Current and takes its projection; from the second switch on the
+    // cross-fade restarts. Does nothing with an empty playlist.
+    void SwitchCamera();
+
+    std::vector<TPlaylistEntry> Playlist;
+    int Current = -1;
+    // The director's own cursor on the current path camera.
+    float Heading = 0, Pitch = 0, Distance = 0;
+    int Segment = 0;
+    Matrix Projection;
+    float FadeAlpha = 0;
+    bool FirstSwitch = false;
+
+private:
+    bool IsLive(const TPlaylistEntry& entry) const;
+    void ApplyProjection();
+};

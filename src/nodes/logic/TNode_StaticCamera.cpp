@@ -1,0 +1,58 @@
+#include "nodes/logic/TNode_StaticCamera.h"
+
+#include <cmath>
+
+#include "nodes/logic/BezierPath.h"
+#include "render/Math.h"
+#include "scene/TScene.h"
+
+void TNode_StaticCamera::DeclareProperties(TPropertyTable<TNode_StaticCamera>& t) {
+    t.Float("time", "Properties", &TNode_StaticCamera::Time);
+    t.Float("FOV", "Properties", &TNode_StaticCamera::FOV);
+}
+
+void TNode_StaticCamera::Init() {
+    RenderOrder = 20;
+    if (!Scene) return;
+    Scene->RegisterRender(this, 20);
+    Scene->AddToTypeIndex(this, "StaticCamera");
+}
+
+void TNode_StaticCamera::Release() {
+    if (!Scene) return;
+    Scene->UnregisterRender(this);
+    Scene->RemoveFromTypeIndex(this, "StaticCamera");
+}
+
+void TNode_StaticCamera::DeriveAngles() {
+    Vec3 v = Vec3TransformNormal(Vec3{0, 0, 1}, Rotation);
+    Pitch = std::atan2(v.y, std::sqrt(v.z * v.z + v.x * v.x)) * kRadToDeg;
+    Yaw = DirectionAngle(v.x, v.z);
+}
+
+void TNode_StaticCamera::WriteSceneCamera() {
+    if (!Scene) return;
+    DeriveAngles();
+    Scene->SceneCamera = TSceneCamera{Position.x, Position.y, Position.z, Yaw, Pitch};
+}
+
+void TNode_StaticCamera::Update(float dt) {
+    if (Dirty > 0) {
+        --Dirty;
+        // The editor icon's mesh instance follows this matrix once meshes exist.
+        World = Rotation * MatrixTranslation(Position.x, Position.y, Position.z);
+    }
+    if (Viewing) WriteSceneCamera();
+    if (Scene && Scene->IsSceneRunning()) TimeLeft = std::max(0.0f, TimeLeft - dt);
+}
+
+void TNode_StaticCamera::Render() {}
+
+void TNode_StaticCamera::ShowPanel(bool show) {
+    if (show) Viewing = false;
+}
+
+void TNode_StaticCamera::SetViewing(bool on) {
+    Viewing = on;
+    if (on) WriteSceneCamera();
+}
