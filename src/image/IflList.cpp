@@ -24,7 +24,8 @@ void TIflList::Update(float seconds) {
         clock = std::fmod(clock, total);
         if (clock == 0) clock = total;
     }
-    Clock = static_cast<float>(clock);
+    // A list of zero total never wraps; its clock only has to stay a number.
+    Clock = static_cast<float>(std::min(clock, 1e30));
 }
 
 size_t TIflList::CurrentFrame() const {
