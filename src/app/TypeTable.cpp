@@ -10,6 +10,8 @@
 #include "nodes/logic/TNode_Track.h"
 #include "nodes/logic/TNode_Triger.h"
 #include "scene/TTypeRegistry.h"
+#include "sound/TNode_Music.h"
+#include "sound/TNode_Sound.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                       false, false, false});
     Node<TNode_Triger>(registry, {"Triger", "GeomObj", "Logic", "Triger", "Data\\Editor\\Node GUI\\Triger_GUI.txt",
                                   "", true, false, true, false, false});
+    Node<TNode_Music>(registry, {"Music", "GeomObj", "Sound", "Music", "Data\\Editor\\Node GUI\\Music_GUI.txt", "",
+                                 true, false, false, false, false});
+    Node<TNode_Sound>(registry, {"Sound", "GeomObj", "Sound", "SFX", "Data\\Editor\\Node GUI\\Sound_GUI.txt", "",
+                                 true, false, true, false, false});
 
     Modifier<TNode_GFX_Track>(registry, {"Track", "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
                                          {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",

@@ -1,0 +1,102 @@
+#include "sound/TNode_Music.h"
+
+#include <algorithm>
+
+#include "platform/Text.h"
+#include "scene/SceneValues.h"
+#include "scene/TScene.h"
+#include "sound/CSoundManager.h"
+
+namespace {
+
+// The manager's 0..100 volume; never -1, which would mean "unchanged" there.
+int VolumePercent(float v) { return std::max(0, static_cast<int>(v * 100)); }
+
+}  // namespace
+
+void TNode_Music::Init() {
+    StartStream = LoopStream = -1;
+    Fade = 0;
+    Volume = 1.0f;
+    StartFile[0] = LoopFile[0] = '\0';
+    if (Scene) Scene->AddToTypeIndex(this, "SFX");
+}
+
+void TNode_Music::Release() {
+    // The intro's notification points at this node: take it back unless another music node
+    // sharing the stream has registered since.
+    if (SoundManager) {
+        const TSoundStream* s = SoundManager->GetStream(StartStream);
+        if (s && s->OnEndUser == this) SoundManager->OnStreamEnd(StartStream, nullptr, nullptr);
+    }
+    if (Scene) Scene->RemoveFromTypeIndex(this, "SFX");
+}
+
+void TNode_Music::WriteProperties(TSceneWriter& w) {
+    w.Text(5, "Start", StartFile);
+    w.Text(5, "Loop", LoopFile);
+    w.Real(5, "Volume", Volume);
+}
+
+void TNode_Music::ReadProperties(const tinyxml2::XMLElement* e) {
+    ReadText(e, "Start", StartFile);
+    ReadText(e, "Loop", LoopFile);
+    ReadReal(e, "Volume", Volume);
+    LoadStreams();
+}
+
+void TNode_Music::SetFiles(const char* startFile, const char* loopFile) {
+    CopyText(StartFile, startFile);
+    CopyText(LoopFile, loopFile);
+    LoadStreams();
+}
+
+void TNode_Music::LoadStreams() {
+    StartStream = LoopStream = -1;
+    if (!SoundManager) return;
+    if (StartFile[0]) StartStream = SoundManager->LoadStream(StartFile, SOUND_NONE);
+    if (LoopFile[0]) LoopStream = SoundManager->LoadStream(LoopFile, SOUND_LOOP);
+}
+
+void TNode_Music::IntroEnded(int, void* user) {
+    auto* self = static_cast<TNode_Music*>(user);
+    if (self->SoundManager) self->SoundManager->PlayStream(self->LoopStream, true);
+}
+
+void TNode_Music::SetActive(bool active) {
+    Active = active;
+    if (!active || !SoundManager) return;
+    if (StartStream >= 0) {
+        // Both start over: the loop waits for the intro's end again.
+        SoundManager->StopStream(LoopStream);
+        SoundManager->PlayStream(StartStream, false);
+        SoundManager->OnStreamEnd(StartStream, &TNode_Music::IntroEnded, this);
+    } else {
+        SoundManager->PlayStream(LoopStream, true);
+    }
+}
+
+void TNode_Music::OnStart() {
+    if (!SoundManager) return;
+    if (StartStream >= 0) {
+        Fade = 1;
+        SoundManager->SetStreamAttributes(StartStream, -1, VolumePercent(Volume), -1);
+        SoundManager->SetStreamAttributes(LoopStream, -1, VolumePercent(Volume), -1);
+    } else {
+        Fade = 0;
+        SoundManager->SetStreamAttributes(LoopStream, -1, 0, -1);
+    }
+}
+
+void TNode_Music::Update(float dt) {
+    TNode::Update(dt);
+    if (!Scene || !Scene->IsSceneRunning()) return;
+    Fade = std::min(1.0f, Fade + dt * kFadeRate);
+    if (SoundManager) SoundManager->SetStreamAttributes(LoopStream, -1, VolumePercent(Volume * Fade), -1);
+}
+
+void TNode_Music::OnStop() {
+    if (!SoundManager) return;
+    SoundManager->StopStream(StartStream);
+    SoundManager->StopStream(LoopStream);
+}

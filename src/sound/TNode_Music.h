@@ -1,0 +1,41 @@
+#pragma once
+// Background music ("Music"): an optional intro played once, then a loop played for as long as
+// the scene runs. Without an intro the loop fades in over two seconds. Started by activation
+// (usually a trigger's "Activate"); deactivation lets it play on, stopping the run stops it.
+#include "scene/TNode.h"
+
+class CSoundManager;
+
+class TNode_Music : public TNode {
+public:
+    // Loop volume gained per second of a fade-in.
+    static constexpr float kFadeRate = 0.5f;
+
+    void Init() override;
+    void Release() override;
+    void WriteProperties(TSceneWriter& writer) override;
+    // Loads the files named by "Start" and "Loop" as streams.
+    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+    // On: the intro from its start with the loop to follow, or the loop at once.
+    void SetActive(bool active) override;
+    void OnStart() override;
+    void Update(float dt) override;
+    void OnStop() override;
+
+    // Sets the files (folder included, "Data\Sound\Theme.ogg") and loads them as ReadProperties does.
+    void SetFiles(const char* startFile, const char* loopFile);
+
+    // Where the streams are played; null plays nothing.
+    CSoundManager* SoundManager = nullptr;
+
+    int StartStream = -1;
+    int LoopStream = -1;
+    float Fade = 0;
+    float Volume = 1.0f;
+    char StartFile[128] = {};
+    char LoopFile[128] = {};
+
+private:
+    void LoadStreams();
+    static void IntroEnded(int stream, void* user);
+};

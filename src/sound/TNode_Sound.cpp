@@ -1,0 +1,115 @@
+#include "sound/TNode_Sound.h"
+
+#include <algorithm>
+
+#include "render/Math.h"
+#include "render/TransformState.h"
+#include "scene/SceneValues.h"
+#include "scene/TScene.h"
+#include "sound/CSoundManager.h"
+
+namespace {
+
+// The library's own distance attenuation is kept out: the sample always sits at distance 1
+// and the minimum and maximum distances are beyond it, so the position only pans.
+constexpr float kNoAttenuation = 100.0f;
+
+// The manager's 0..100 volume; never -1, which would mean "unchanged" there.
+int VolumePercent(float v) { return std::max(0, static_cast<int>(v * 100)); }
+
+}  // namespace
+
+void TNode_Sound::Init() {
+    Is3D = true;
+    Distance = 30.0f;
+    DistToFall = 10.0f;
+    Looped = false;
+    SoundFile[0] = '\0';
+    SampleIndex = -1;
+    Volume = 1.0f;
+    RenderOrder = 0;
+    if (Scene) {
+        Scene->RegisterRender(this, 0);
+        Scene->AddToTypeIndex(this, "SFX");
+    }
+}
+
+void TNode_Sound::Release() {
+    if (SoundManager) {
+        SoundManager->StopSample(SampleIndex);
+        SoundManager->FreeSample(SampleIndex);
+    }
+    if (Scene) {
+        Scene->UnregisterRender(this);
+        Scene->RemoveFromTypeIndex(this, "SFX");
+    }
+}
+
+void TNode_Sound::WriteProperties(TSceneWriter& w) {
+    w.Text(5, "SFX", SoundFile);
+    w.Bool(5, "SND3D", Is3D);
+    w.Bool(5, "Looped", Looped);
+    w.Real(5, "Distance", Distance);
+    w.Real(5, "DistToFall", DistToFall);
+    w.Real(5, "Volume", Volume);
+}
+
+void TNode_Sound::ReadProperties(const tinyxml2::XMLElement* e) {
+    ReadText(e, "SFX", SoundFile);
+    ReadBool(e, "SND3D", Is3D);
+    ReadBool(e, "Looped", Looped);
+    ReadReal(e, "Distance", Distance);
+    ReadReal(e, "DistToFall", DistToFall);
+    ReadReal(e, "Volume", Volume);
+    if (SoundManager && SoundFile[0]) {
+        int probe = SoundManager->LoadSample(SoundFile, SOUND_NONE);
+        SoundManager->FreeSample(probe);
+    }
+}
+
+void TNode_Sound::OnStart() {
+    if (!SoundManager || !SoundFile[0]) return;
+    SoundManager->FreeSample(SampleIndex);
+    if (Is3D) {
+        SampleIndex = SoundManager->LoadSample(SoundFile, SOUND_3D);
+        SoundManager->SetSampleDefaults(SampleIndex, -1, 0, -1);
+    } else {
+        SampleIndex = SoundManager->LoadSample(SoundFile, SOUND_NONE);
+        SoundManager->SetSampleDefaults(SampleIndex, -1, VolumePercent(Volume), -1);
+    }
+    // The run switched start-up activity on before this sample existed: a node active from the
+    // start begins playing now.
+    if (Active) SoundManager->PlaySample(SampleIndex, Looped);
+}
+
+void TNode_Sound::SetActive(bool active) {
+    Active = active;
+    if (!SoundManager) return;
+    if (active) SoundManager->PlaySample(SampleIndex, Looped);
+    else SoundManager->StopSample(SampleIndex);
+}
+
+float TNode_Sound::FallOff(float d, float distance, float distToFall) {
+    if (d > distance) return 0.0f;
+    if (d <= distToFall) return 1.0f;
+    return (distance - d) / (distance - distToFall);  // distance > d > distToFall here
+}
+
+void TNode_Sound::Update(float dt) {
+    TNode::Update(dt);
+    if (!Scene || !Scene->IsSceneRunning() || !Is3D || !SoundManager) return;
+    Vec3 p = Scene->Transforms ? Vec3TransformCoord(Position, Scene->Transforms->GetView()) : Position;
+    float d = Vec3Length(p);
+    // At the camera itself the direction is undefined: the last one stays, and the volume is
+    // full there anyway.
+    if (d > 0) SoundManager->SetSample3DPosition(SampleIndex, p.x / d, p.y / d, p.z / d, 0, 0, 0);
+    float v = FallOff(d, Distance, DistToFall);
+    SoundManager->SetSample3DAttributes(SampleIndex, kNoAttenuation, kNoAttenuation, -1, -1, 0);
+    SoundManager->SetSampleChannel(SampleIndex, -1, VolumePercent(v * Volume), -1);
+}
+
+void TNode_Sound::OnStop() {
+    if (!SoundManager) return;
+    SoundManager->StopSample(SampleIndex);
+    SoundManager->FreeSample(SampleIndex);
+}

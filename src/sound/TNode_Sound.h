@@ -1,0 +1,38 @@
+#pragma once
+// A sound effect ("Sound", caption "SFX"): one sample played at the node's place while the node
+// is active. Positioned (the default), it is heard from its direction, at full volume up to
+// DistToFall from the camera, falling off linearly to silence at Distance; flat, it plays at its
+// own volume. The sample exists only while the scene runs.
+#include "scene/TNode.h"
+
+class CSoundManager;
+
+class TNode_Sound : public TNode {
+public:
+    void Init() override;
+    void Release() override;
+    void WriteProperties(TSceneWriter& writer) override;
+    // Reads the keys, then loads the sample once and frees it, so a missing or broken file is
+    // reported when the scene loads rather than when it plays.
+    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+    void OnStart() override;
+    // On plays the sample (when the run has loaded it), off stops it.
+    void SetActive(bool active) override;
+    void Update(float dt) override;
+    void OnStop() override;
+
+    // The volume factor 0..1 at distance d from the camera: 1 up to distToFall, 0 beyond
+    // distance, linear between.
+    static float FallOff(float d, float distance, float distToFall);
+
+    // Where the sample is played; null plays nothing.
+    CSoundManager* SoundManager = nullptr;
+
+    bool Is3D = true;
+    float Distance = 30.0f;
+    float DistToFall = 10.0f;
+    bool Looped = false;
+    char SoundFile[128] = {};
+    int SampleIndex = -1;
+    float Volume = 1.0f;
+};
