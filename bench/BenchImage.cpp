@@ -62,6 +62,7 @@ BENCHMARK(BM_DxtEncode)->Arg(1)->Arg(5);
 // DXT5 decoded (-5).
 void BM_DdsLoad(benchmark::State& state) {
     TImage image = TestPicture(1024, 11);
+    const int64_t decodedBytes = int64_t(image.Data.size());
     const int64_t mode = state.range(0);
     if (mode != 0) CompressImage(image, PixelFormat::DXT5);
     std::vector<uint8_t> file;
@@ -71,7 +72,7 @@ void BM_DdsLoad(benchmark::State& state) {
         ReadDds(file.data(), file.size(), "bench.dds", out, mode > 0);
         benchmark::DoNotOptimize(out.Data.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.Data.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * decodedBytes);
 }
 BENCHMARK(BM_DdsLoad)->Arg(0)->Arg(5)->Arg(-5)->Unit(benchmark::kMillisecond);
 

@@ -191,6 +191,23 @@ void DecodeMasked(const SourceFormat& f, const uint8_t* src, size_t pixels, uint
         ch[i].Max = m >> ch[i].Shift;
     }
     const uint32_t bpp = f.BytesPerPixel;
+
+    // The common layouts have whole-byte channels: copy bytes instead of masking and scaling.
+    int byteOf[4];
+    bool wholeBytes = true;
+    for (int i = 0; i < 4; ++i) {
+        byteOf[i] = -1;
+        if (!ch[i].Mask) continue;
+        wholeBytes = wholeBytes && ch[i].Max == 255 && ch[i].Shift % 8 == 0;
+        byteOf[i] = static_cast<int>(ch[i].Shift / 8);
+    }
+    if (f.Luminance) byteOf[1] = byteOf[2] = byteOf[0];
+    if (wholeBytes) {
+        for (size_t p = 0; p < pixels; ++p, src += bpp, dst += 4)
+            for (int i = 0; i < 4; ++i) dst[i] = byteOf[i] >= 0 ? src[byteOf[i]] : ch[i].Fill;
+        return;
+    }
+
     for (size_t p = 0; p < pixels; ++p, src += bpp, dst += 4) {
         uint32_t v = 0;
         for (uint32_t b = 0; b < bpp; ++b) v |= uint32_t(src[b]) << (8 * b);
