@@ -1,0 +1,25 @@
+#pragma once
+// The OpenGL 3.3 core back end. With a window the context comes from SDL and Present shows the
+// frame in the window; without one the context is EGL surfaceless (Mesa) and frames are only read
+// back. Either way the engine draws into an off-screen back buffer of its own, and Present passes
+// it through the gamma ramp, so the desktop's own gamma is never touched.
+#include "platform/gfx/GfxDevice.h"
+
+// Counters of the GL device, for tests that check the state cache.
+struct GfxGLStats {
+    uint64_t StateCalls = 0;     // GL state-setting calls made while applying render states
+    uint64_t Draws = 0;
+    uint64_t ProgramLinks = 0;
+};
+
+class CGLBackend : public IGfxBackend {
+public:
+    const char* Name() const override { return "opengl"; }
+    GfxCaps AdapterCaps() const override;
+    std::unique_ptr<IGfxDevice> CreateDevice(const GfxCreateParams& params) override;
+};
+
+// The counters of a GL device; null for other devices.
+const GfxGLStats* GLDeviceStats(const IGfxDevice* device);
+// GL's renderer and version strings of a GL device ("" for other devices).
+std::string GLDeviceDescription(const IGfxDevice* device);
