@@ -3,6 +3,7 @@
 
 #include "LogCapture.h"
 #include "SoundFixtures.h"
+#include "platform/Paths.h"
 #include "platform/audio/AudioDecoder.h"
 
 namespace {
@@ -147,6 +148,35 @@ TEST(AudioDecoder, DecodesMp3WhenTheLibraryCan) {
     ASSERT_TRUE(DecodeAudio(out.Bytes.data(), out.Bytes.size(), "mp3", false, kNoLimit, audio));
     EXPECT_EQ(audio.Rate, 44100);
     EXPECT_NEAR(static_cast<double>(audio.Frames()), 44100.0, 2500.0);  // encoder padding
+}
+
+}  // namespace
+
+namespace {
+
+// The sounds of the data tree, written by tavik-gen-assets: the effect, and the intro and loop
+// that follow each other in whole bars of the same tempo.
+TEST(AudioDecoder, GeneratedDataSoundsDecode) {
+    struct Case {
+        const char* Path;
+        int Channels, Rate;
+        size_t Frames;
+    };
+    for (Case c : {Case{"Data/Sound/Bell.wav", 1, 22050, 17640}, Case{"Data/Sound/Intro.ogg", 2, 44100, 4 * 44100},
+                   Case{"Data/Sound/Loop.ogg", 2, 44100, 8 * 44100}}) {
+        SCOPED_TRACE(c.Path);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadFileBytes(c.Path, bytes));
+        TDecodedAudio audio;
+        ASSERT_TRUE(DecodeAudio(bytes.data(), bytes.size(), c.Path, false, kNoLimit, audio));
+        EXPECT_EQ(audio.Channels, c.Channels);
+        EXPECT_EQ(audio.Rate, c.Rate);
+        EXPECT_EQ(audio.Frames(), c.Frames);
+        int peak = 0;
+        for (int16_t v : audio.Samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 16000);  // loud enough to hear, not clipped
+        EXPECT_LT(peak, 32000);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The families of generated assets. Each family writes its files below the data folder it is
+// given, from its own fixed seed, so a family's output does not depend on which others run.
+#include <string>
+
+struct TAssetFamily {
+    const char* Name;
+    const char* Description;
+    // Writes the family's files below dataRoot (the "Data" folder); false when one failed.
+    bool (*Generate)(const std::string& dataRoot);
+};
+
+// Sounds: Data/Sound/Bell.wav (a short effect), Data/Sound/Intro.ogg and Data/Sound/Loop.ogg
+// (music: an intro played once, then a seamless loop).
+bool GenerateSounds(const std::string& dataRoot);

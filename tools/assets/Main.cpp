@@ -1,0 +1,62 @@
+// tavik-gen-assets: writes the binary assets of the data tree from fixed seeds, so anyone can
+// rebuild them and get the same files.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "AssetFamilies.h"
+
+namespace {
+
+const TAssetFamily kFamilies[] = {
+    {"sounds", "Data/Sound: Bell.wav, Intro.ogg, Loop.ogg", GenerateSounds},
+};
+
+void Usage(FILE* out) {
+    fprintf(out,
+            "Usage: tavik-gen-assets [--data FOLDER] [FAMILY...]\n"
+            "Writes the generated assets below FOLDER (default: Data). With no FAMILY, every family.\n"
+            "Families:\n");
+    for (const TAssetFamily& f : kFamilies) fprintf(out, "  %-8s %s\n", f.Name, f.Description);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root = "Data";
+    bool chosen[sizeof kFamilies / sizeof kFamilies[0]] = {};
+    bool any = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+            Usage(stdout);
+            return 0;
+        }
+        if (!strcmp(argv[i], "--data")) {
+            if (i + 1 >= argc) {
+                Usage(stderr);
+                return 2;
+            }
+            root = argv[++i];
+            continue;
+        }
+        bool known = false;
+        for (size_t f = 0; f < sizeof kFamilies / sizeof kFamilies[0]; ++f)
+            if (!strcmp(argv[i], kFamilies[f].Name)) chosen[f] = known = any = true;
+        if (!known) {
+            fprintf(stderr, "tavik-gen-assets: unknown family or option: %s\n", argv[i]);
+            Usage(stderr);
+            return 2;
+        }
+    }
+    int failed = 0;
+    for (size_t f = 0; f < sizeof kFamilies / sizeof kFamilies[0]; ++f) {
+        if (any && !chosen[f]) continue;
+        if (kFamilies[f].Generate(root)) {
+            printf("%s: done\n", kFamilies[f].Name);
+        } else {
+            fprintf(stderr, "%s: failed\n", kFamilies[f].Name);
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
