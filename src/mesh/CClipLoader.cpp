@@ -11,7 +11,7 @@ bool CClipLoader::ReadClipFile(const char* name, const char* folder, std::vector
     const std::string path = ClipDataPath(folder, name, use_packed_data);
     if (ReadMeshDataFile(path.c_str(), use_packed_data, out, kMaxClipFileBytes)) return true;
     if (!use_packed_data && !FallbackFolder.empty()) {
-        const std::string other = JoinDataPath(FallbackFolder.c_str(), name);
+        const std::string other = JoinDataPath((FallbackFolder + "/").c_str(), name);
         if (ReadMeshDataFile(other.c_str(), false, out, kMaxClipFileBytes)) return true;
     }
     return false;
