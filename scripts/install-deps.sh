@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   xvfb xauth xdotool
   libopenal-dev libsndfile1-dev
+  libunarr-dev
 )
 
 missing=()
