@@ -981,7 +981,7 @@ void CGLDevice::OnRenderState(uint32_t state, uint32_t) {
     case RS_ALPHATESTENABLE: case RS_ALPHAREF: case RS_ALPHAFUNC: case RS_FOGENABLE:
     case RS_FOGCOLOR: case RS_FOGTABLEMODE: case RS_FOGVERTEXMODE: case RS_FOGSTART:
     case RS_FOGEND: case RS_FOGDENSITY: case RS_LIGHTING: case RS_AMBIENT:
-    case RS_AMBIENTMATERIALSOURCE: case RS_COLORVERTEX: case RS_TEXTUREFACTOR:
+    case RS_AMBIENTMATERIALSOURCE: case RS_COLORVERTEX: case RS_TEXTUREFACTOR: case RS_CLIPPLANEENABLE:
         EngineVersion++;
         break;
     default: break;
@@ -1436,8 +1436,11 @@ void CGLDevice::UploadEngine(TVariant& v, const GfxVertexLayout& layout) {
     GfxMatrixMultiply(wvp, Transforms[0], vp);
     if (e.WorldViewProj >= 0) glUniformMatrix4fv(e.WorldViewProj, 1, GL_FALSE, wvp);
     if (e.ClipPlane0 >= 0) {
-        float plane[4];
-        if (Program == 0) {
+        // A switched-off plane is also made to pass everything: some drivers keep clipping by
+        // the distance the shader writes after the switch goes off.
+        float plane[4] = {0, 0, 0, 1};
+        if (!(rs[RS_CLIPPLANEENABLE] & 1)) {
+        } else if (Program == 0) {
             // The built-in vertex stage takes the plane in world space: move it to clip space.
             float inv[16];
             GfxMatrixInverse(inv, vp);

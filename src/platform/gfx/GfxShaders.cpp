@@ -244,8 +244,12 @@ uniform sampler2D ramp;
 void main() {
     vec3 c = texture(frame, uv).rgb;
     ivec3 i = ivec3(floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5));
-    color = vec4(texelFetch(ramp, ivec2(i.r, 0), 0).r, texelFetch(ramp, ivec2(i.g, 0), 0).g,
-                 texelFetch(ramp, ivec2(i.b, 0), 0).b, 1.0);
+    vec3 entry = vec3(texelFetch(ramp, ivec2(i.r, 0), 0).r, texelFetch(ramp, ivec2(i.g, 0), 0).g,
+                      texelFetch(ramp, ivec2(i.b, 0), 0).b);
+    // An 8-bit screen shows the high byte of each 16-bit entry (the identity ramp 256 i stays
+    // the identity).
+    vec3 level = floor(floor(entry * 65535.0 + 0.5) / 256.0);
+    color = vec4(level / 255.0, 1.0);
 }
 )GLSL";
 

@@ -83,7 +83,7 @@ bool LayoutFromFVF(uint32_t fvf, GfxVertexLayout& out) {
     case FVF_XYZB1: case FVF_XYZB2: case FVF_XYZB3: case FVF_XYZB4: case FVF_XYZB5:
         Add(out, ATTR_POSITION, DECLTYPE_FLOAT3, 0);
         offset = 12;
-        betas = (position - FVF_XYZ) / 2;
+        betas = (position - FVF_XYZRHW) / 2;  // XYZB1 .. XYZB5 carry 1 .. 5 betas
         break;
     default: return false;
     }
