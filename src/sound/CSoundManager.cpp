@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/Log.h"
-#include "platform/Paths.h"
 #include "platform/Text.h"
+#include "packed/DataFiles.h"
 #include "platform/audio/AudioDecoder.h"
 
 namespace {
@@ -88,11 +88,13 @@ TSoundSample* CSoundManager::Sample(int index) {
 const TSoundSample* CSoundManager::GetSample(int index) const { return const_cast<CSoundManager*>(this)->Sample(index); }
 
 bool CSoundManager::ReadSoundFile(const char* path, size_t maxBytes, std::vector<uint8_t>& out) {
-    // The one place sound files are read; the archive comes in here when the manager is
-    // switched to it.
-    (void)use_packed_data;
-    if (!ReadFileBytes(path, out, maxBytes)) {
-        Log().Write("Sound %s: cannot read the file", path);
+    if (!ReadDataFile(path, use_packed_data, out)) {
+        Log().Write(use_packed_data ? "Sound %s: not in the packed data" : "Sound %s: cannot read the file", path);
+        return false;
+    }
+    if (out.size() > maxBytes) {
+        Log().Write("Sound %s: file too large", path);
+        out.clear();
         return false;
     }
     return true;

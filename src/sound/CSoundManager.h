@@ -139,6 +139,7 @@ public:
     int16_t EffectsVolume = 100;
     // The percentage SetMasterVolume was given, applied again by Init.
     int MasterPercent = 100;
+    // Read sound files from the packed data archive instead of the disk.
     bool use_packed_data = false;
     std::vector<TSoundSample> Samples;
     std::vector<TSoundStream> Streams;

@@ -8,6 +8,9 @@
 #include "LogCapture.h"
 #include "SoundFixtures.h"
 #include "TestFiles.h"
+#include "packed/PackedArchive.h"
+#include "packed/PackedData.h"
+#include "packed/TRarWriter.h"
 #include "sound/CSoundManager.h"
 
 namespace {
@@ -87,6 +90,27 @@ TEST_F(SoundManager, StreamsFromDiskAreSharedByNameFromMemoryNot) {
     EXPECT_STREQ(Sound.GetStream(3)->Name, "Stream");
     EXPECT_EQ(Sound.LoadStream(Dir.Path("Data/Sound/None.ogg").c_str(), 0), -1);
     EXPECT_EQ(Sound.StreamCount(), 4);
+}
+
+TEST_F(SoundManager, PackedDataIsReadFromTheArchiveWithANewStreamEachTime) {
+    std::vector<uint8_t> ogg = MakeTone(TSoundKind::Ogg, 2, kRate, kRate / 5);
+    std::vector<uint8_t> wav = MakeTone(TSoundKind::Wav, 1, kRate, kRate / 5);
+    TRarWriter rar;
+    ASSERT_TRUE(rar.AddFile("Data\\Sound\\Theme.ogg", ogg.data(), ogg.size()));
+    ASSERT_TRUE(rar.AddFile("Data\\Sound\\Hit.wav", wav.data(), wav.size()));
+    SetPackedDataImage(kPackedDataId, rar.Finish());
+    Sound.use_packed_data = true;
+    LogCapture log;
+    // The same name as the scene data writes it, in either separator style.
+    EXPECT_EQ(Sound.LoadStream("Data\\Sound\\Theme.ogg", SOUND_LOOP), 0);
+    EXPECT_EQ(Sound.LoadStream("Data/Sound/Theme.ogg", SOUND_LOOP), 1);
+    EXPECT_EQ(Sound.LoadSample("Data\\Sound\\Hit.wav", SOUND_3D), 0);
+    EXPECT_EQ(Sound.LoadSample("Data\\Sound\\Gone.wav", 0), -1);
+    EXPECT_TRUE(log.Has("Sound Data\\Sound\\Gone.wav: not in the packed data"));
+    Sound.PlayStream(1, true);
+    Render(20);
+    EXPECT_GT(Render(50), 1000.0);
+    SetPackedDataImage(kPackedDataId, {});
 }
 
 TEST_F(SoundManager, CallsOnIndicesThatAreNotLoadedDoNothing) {
