@@ -35,7 +35,7 @@ inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<
 
 // Runs a program with arguments (no shell) and returns its exit status, -1 when it could not
 // run or died; its standard output goes to output when given.
-inline int Run(const std::vector<std::string>& args, std::string* output = nullptr) {
+inline int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
