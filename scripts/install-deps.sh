@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml2-dev
+  libassimp-dev assimp-testmodels
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
   xvfb xauth xdotool
   libopenal-dev libsndfile1-dev

@@ -1,16 +1,17 @@
 #include "mesh/MeshFiles.h"
 
-#include "platform/Log.h"
+#include "packed/DataFiles.h"
 #include "platform/Paths.h"
 
 bool ReadMeshDataFile(const char* path, bool usePacked, std::vector<uint8_t>& out, size_t maxBytes) {
     out.clear();
-    if (usePacked) {
-        // The archive reader is not part of this build yet.
-        Log().Write("Packed data is not available for %s", path);
+    if (!usePacked) return ReadFileBytes(NormalizeDataPath(path).c_str(), out, maxBytes);
+    if (!ReadDataFile(path, true, out)) return false;
+    if (out.size() > maxBytes) {
+        out.clear();
         return false;
     }
-    return ReadFileBytes(NormalizeDataPath(path).c_str(), out, maxBytes);
+    return true;
 }
 
 std::string ClipDataPath(const char* folder, const char* name, bool usePacked) {

@@ -11,6 +11,9 @@
 #include "mesh/CMeshManager.h"
 #include "mesh/IMeshDevice.h"
 #include "mesh/MeshFiles.h"
+#include "mesh/TAnimGraph.h"
+#include "packed/PackedData.h"
+#include "packed/TRarWriter.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 
@@ -159,6 +162,36 @@ TEST(ClipLoader, LoadsFromTheFallbackFolderAndLogsFailures) {
     // Packed data is not read from the disk.
     loader.use_packed_data = true;
     EXPECT_FALSE(loader.LoadClip(clip, "Walk.ESA", "\\Nowhere\\"));
+}
+
+TEST(PackedData, MeshesClipsAndGraphsComeFromTheArchive) {
+    TRarWriter rar;
+    const std::vector<uint8_t> emd = QuadBytes();
+    const std::vector<uint8_t> esa = MakeWalkClip(2, 200, 100).Write();
+    TAnimGraphFile graph;
+    TAnimNodeRecord& node = graph.Nodes.emplace_back();
+    CopyText(node.Name, "Walk");
+    node.AnimSequence = 0;
+    TAnimSequenceRecord& seq = graph.Sequences.emplace_back();
+    CopyText(seq.Name, "Walk.ESA");
+    CopyText(seq.Path, "\\Data\\Meshes\\");
+    const std::string eap = graph.Write();
+    ASSERT_TRUE(rar.AddFile("Data\\Meshes\\quad.EMD", emd.data(), emd.size()));
+    ASSERT_TRUE(rar.AddFile("Data\\Meshes\\Walk.ESA", esa.data(), esa.size()));
+    ASSERT_TRUE(rar.AddFile("Data\\Meshes\\Walk.eap", eap.data(), eap.size()));
+    SetPackedDataImage(kPackedDataId, rar.Finish());
+
+    CMeshManager meshes;
+    meshes.use_packed_data = true;
+    EXPECT_EQ(meshes.Load("quad.EMD", "Data/Meshes/").Index, 0);
+    CClipLoader clips;
+    clips.use_packed_data = true;
+    TAnimGraph g;
+    EXPECT_TRUE(clips.LoadGraph(g, "Walk.eap", "Data/Meshes/"));
+    ASSERT_EQ(g.Clips.size(), 1u);
+    EXPECT_TRUE(g.Clips[0]->IsLoaded());
+    EXPECT_EQ(g.BoneCount(), 2);
+    SetPackedDataFile(kPackedDataId, nullptr);
 }
 
 }  // namespace

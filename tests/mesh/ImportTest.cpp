@@ -1,0 +1,226 @@
+// The importer on models of several formats from Debian's assimp-testmodels (skipped when the
+// package is absent), checked by structure; and the generated data files, which must be what
+// the generators make today.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "MeshFixtures.h"
+#include "MeshGenerators.h"
+#include "MeshImport.h"
+#include "TestFiles.h"
+#include "mesh/CClipLoader.h"
+#include "mesh/TAnimGraph.h"
+#include "platform/Paths.h"
+
+namespace {
+
+const char* kModels = "/usr/share/assimp/models";
+
+std::string Model(const char* relative) {
+    const std::string path = std::string(kModels) + "/" + relative;
+    return FileExists(path.c_str()) ? path : std::string();
+}
+
+#define REQUIRE_MODEL(var, relative)                                               \
+    const std::string var = Model(relative);                                       \
+    if (var.empty()) GTEST_SKIP() << "assimp-testmodels not installed: " << relative
+
+// Every vertex's influences point at real bones within the palette and sum to 1.
+void ExpectSoundWeights(const TEMDMesh& mesh) {
+    int checked = 0;
+    for (const TEMDPart& part : mesh.Parts) {
+        for (const TEMDVertex& v : part.Vertices) {
+            ASSERT_FALSE(v.Influences.empty());
+            ASSERT_LE(v.Influences.size(), 4u);
+            float sum = 0;
+            for (const TEMDInfluence& in : v.Influences) {
+                ASSERT_GE(in.Bone, 0);
+                ASSERT_LT(in.Bone, std::min(mesh.BoneCount(), kMaxPaletteBones));
+                sum += in.Weight;
+            }
+            ASSERT_NEAR(sum, 1.0f, 1e-4f);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+int Faces(const TEMDMesh& mesh) {
+    int faces = 0;
+    for (const TEMDPart& p : mesh.Parts)
+        for (const TEMDFaceGroup& g : p.Groups) faces += g.FaceCount();
+    return faces;
+}
+
+TEST(Import, SkinnedDirectXModel) {
+    REQUIRE_MODEL(path, "X/BCN_Epileptic.X");
+    TImportResult r;
+    std::string error;
+    ASSERT_TRUE(ImportModel(path.c_str(), "Jumper", TImportOptions(), r, &error)) << error;
+    // Three meshes over one skeleton: 54 bones carry weights, the palette holds them all.
+    EXPECT_EQ(r.Mesh.Parts.size(), 3u);
+    EXPECT_EQ(r.Mesh.BoneCount(), 54);
+    EXPECT_EQ(Faces(r.Mesh), r.SourceFaces);
+    int vertices = 0;
+    for (const TEMDPart& p : r.Mesh.Parts) vertices += static_cast<int>(p.Vertices.size());
+    EXPECT_EQ(vertices, r.SourceVertices);
+    ExpectSoundWeights(r.Mesh);
+    for (const TEMDBone& b : r.Mesh.Bones) EXPECT_LT(b.Parent, r.Mesh.BoneCount());
+    ASSERT_EQ(r.Clips.size(), 1u);
+    const TESAAnimClip& clip = r.Clips[0].Clip;
+    EXPECT_EQ(clip.Tracks.size(), 54u);
+    EXPECT_EQ(clip.KeyInterval, 40);
+    EXPECT_EQ(clip.Length, 3300);  // 15840 ticks at 4800 per second
+    EXPECT_EQ(clip.Tracks[0].PositionKeys.size(), 3300u / 40 + 2);
+    EXPECT_EQ(r.Clips[0].FileName, "Jumper_Epileptisch.ESA");
+    ASSERT_TRUE(r.HasGraph);
+    EXPECT_STREQ(r.Graph.StartNode, "Epileptisch");
+    EXPECT_STREQ(r.Graph.Sequences[0].Name, "Jumper_Epileptisch.ESA");
+
+    // The first key poses the skin close to the bind pose it was bound in.
+    TEMDMesh mesh = r.Mesh;
+    float worst = 0;
+    for (int b = 0; b < mesh.BoneCount(); ++b) {
+        const Matrix skin = mesh.Bones[b].InverseBind * clip.SampleBone(0, b);
+        const Vec3 moved = Vec3TransformCoord(mesh.Parts[0].Vertices[0].Position, skin);
+        worst = std::fmax(worst, Vec3Length(moved - mesh.Parts[0].Vertices[0].Position));
+    }
+    EXPECT_LT(worst, 0.5f * Vec3Length(mesh.BoxMax - mesh.BoxMin));
+}
+
+TEST(Import, SkinnedFbxWithAnimationWritesFilesTheEngineLoads) {
+    REQUIRE_MODEL(path, "FBX/huesitos.fbx");
+    TImportResult r;
+    std::string error;
+    ASSERT_TRUE(ImportModel(path.c_str(), "Bones", TImportOptions(), r, &error)) << error;
+    // Nine bones in the file, one of them weighing no vertex: it is left out.
+    EXPECT_EQ(r.Mesh.BoneCount(), 8);
+    EXPECT_EQ(Faces(r.Mesh), 120);
+    ExpectSoundWeights(r.Mesh);
+    TempDir dir;
+    const std::string emd = dir.Path("Bones.EMD");
+    ASSERT_TRUE(WriteImport(r, emd.c_str(), &error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadFileBytes(emd.c_str(), bytes));
+    TEMDMesh read;
+    ASSERT_TRUE(ReadEMD(bytes.data(), bytes.size(), "", read, &error)) << error;
+    EXPECT_EQ(read.BoneCount(), 8);
+    // The graph and its clip load through the clip loader from the written folder.
+    CClipLoader loader;
+    loader.FallbackFolder = dir.Path();
+    TAnimGraph graph;
+    ASSERT_TRUE(loader.LoadGraph(graph, "Bones.eap", (dir.Path() + "/").c_str()));
+    ASSERT_EQ(graph.Clips.size(), 1u);
+    EXPECT_TRUE(graph.Clips[0]->IsLoaded());
+    EXPECT_EQ(graph.BoneCount(), 8);
+}
+
+TEST(Import, StaticFormatsKeepTheirGeometry) {
+    struct Case {
+        const char* path;
+        int faces;
+        int textures;
+    };
+    for (Case c : {Case{"Collada/duck.dae", 4212, 1}, Case{"OBJ/box.obj", 12, 0},
+                   Case{"glTF2/BoxTextured-glTF/BoxTextured.gltf", 12, 1}}) {
+        SCOPED_TRACE(c.path);
+        const std::string path = Model(c.path);
+        if (path.empty()) GTEST_SKIP() << "assimp-testmodels not installed";
+        TImportResult r;
+        std::string error;
+        ASSERT_TRUE(ImportModel(path.c_str(), "Static", TImportOptions(), r, &error)) << error;
+        EXPECT_EQ(Faces(r.Mesh), c.faces);
+        EXPECT_EQ(r.Mesh.BoneCount(), 0);
+        EXPECT_TRUE(r.Clips.empty());
+        EXPECT_FALSE(r.HasGraph);
+        int named = 0;
+        for (const TEMDMaterial& m : r.Mesh.Materials) named += m.Slots[0].File[0] ? 1 : 0;
+        EXPECT_EQ(named, c.textures);
+        for (const TEMDPart& p : r.Mesh.Parts)
+            for (const TEMDRenderVertex& v : p.RenderVertices) ASSERT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-3f);
+    }
+}
+
+TEST(Import, UnreadableModelsAreRefused) {
+    TempDir dir;
+    const std::string junk = dir.Write("junk.obj", "this is not a model\n");
+    TImportResult r;
+    std::string error;
+    EXPECT_FALSE(ImportModel(junk.c_str(), "Junk", TImportOptions(), r, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ImportModel(dir.Path("missing.fbx").c_str(), "Junk", TImportOptions(), r, &error));
+}
+
+// The committed data files are the generators' output, byte for byte.
+TEST(Generated, DataFilesMatchTheirGenerators) {
+    struct Set {
+        const char* folder;
+        TGeneratedFiles files;
+    };
+    const Set sets[] = {{"Data/Editor/Meshes/", GenerateEditorMeshes()}, {"Data/Meshes/", GenerateSampleModel()}};
+    for (const Set& set : sets) {
+        for (const auto& [name, bytes] : set.files) {
+            SCOPED_TRACE(name);
+            std::vector<uint8_t> disk;
+            ASSERT_TRUE(ReadFileBytes((std::string(TAVIK_SOURCE_DIR "/") + set.folder + name).c_str(), disk))
+                << "run: tavik-mesh gen-editor-meshes Data/Editor/Meshes && tavik-mesh gen-sample Data/Meshes";
+            EXPECT_TRUE(disk == bytes) << "regenerate the data files";
+        }
+    }
+}
+
+TEST(Generated, EditorMeshesAndSampleLoad) {
+    for (const auto& [name, bytes] : GenerateEditorMeshes()) {
+        SCOPED_TRACE(name);
+        TEMDMesh mesh;
+        std::string error;
+        ASSERT_TRUE(ReadEMD(bytes.data(), bytes.size(), "", mesh, &error)) << error;
+        EXPECT_GT(Faces(mesh), 20);
+        const Vec3 size = mesh.BoxMax - mesh.BoxMin;
+        EXPECT_GT(std::fmax(size.x, std::fmax(size.y, size.z)), 0.9f);
+    }
+    const TGeneratedFiles sample = GenerateSampleModel();
+    TEMDMesh walker;
+    ASSERT_TRUE(ReadEMD(sample[0].second.data(), sample[0].second.size(), "", walker, nullptr));
+    EXPECT_EQ(walker.BoneCount(), 11);
+    EXPECT_EQ(walker.FindLocator("Hand"), 0);
+    ExpectSoundWeights(walker);
+}
+
+// The sample graph over its own files: walking sends step commands, a wave the light's.
+TEST(Generated, SampleGraphSendsItsCommands) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteGeneratedFiles(GenerateSampleModel(), dir.Path(), &error)) << error;
+    CClipLoader loader;
+    loader.FallbackFolder = dir.Path();
+    TAnimGraph graph;
+    ASSERT_TRUE(loader.LoadGraph(graph, "Walker.eap", (dir.Path() + "/").c_str()));
+    ASSERT_EQ(graph.Clips.size(), 2u);
+    std::vector<std::string> sent;
+    graph.SetSink([&](const TCommandParam* p) { sent.push_back(std::string(p[0]) + " " + p[1]); }, "command");
+    graph.Time = 0;
+    for (int i = 0; i < 50; ++i) graph.Update(0.02f);
+    EXPECT_EQ(sent, (std::vector<std::string>{"WalkerStep appear", "WalkerStep vanish"}));
+    ASSERT_TRUE(graph.Link("wave"));
+    sent.clear();
+    for (int i = 0; i < 80; ++i) graph.Update(0.02f);
+    EXPECT_EQ(sent, (std::vector<std::string>{"WalkerLight setPower", "WalkerLight setPower"}));
+
+    // Bound to its mesh, the walk moves the feet and keeps the palette finite.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadFileBytes(dir.Path("Walker.EMD").c_str(), bytes));
+    TEMDMesh mesh;
+    ASSERT_TRUE(ReadEMD(bytes.data(), bytes.size(), "", mesh, nullptr));
+    graph.Reset();
+    mesh.AttachAnimation(&graph);
+    graph.Time = 250;
+    mesh.UpdateSkin(nullptr);
+    for (const Matrix& m : mesh.Palette)
+        for (int i = 0; i < 16; ++i) ASSERT_TRUE(std::isfinite(m.Data()[i]));
+    EXPECT_GT(std::fabs(mesh.Palette[7]._42) + std::fabs(mesh.Palette[7]._43), 0.01f);
+}
+
+}  // namespace
