@@ -3,6 +3,7 @@
 // block), side by side with libunarr on the same members when it is installed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -132,10 +133,12 @@ void BM_Ours(benchmark::State& state, const TInput* in) {
 #ifdef TAVIK_HAVE_UNARR
 void BM_Libunarr(benchmark::State& state, const TInput* in) {
     std::vector<uint8_t> out;
+    std::string name = in->member;  // libunarr names members with "/"
+    std::replace(name.begin(), name.end(), '\\', '/');
     for (auto _ : state) {
         ar_stream* stream = ar_open_memory(in->image.data(), in->image.size());
         ar_archive* ar = stream ? ar_open_rar_archive(stream) : nullptr;
-        bool ok = ar && ar_parse_entry_for(ar, in->member.c_str());
+        bool ok = ar && ar_parse_entry_for(ar, name.c_str());
         if (ok) {
             out.resize(ar_entry_get_size(ar));
             ok = ar_entry_uncompress(ar, out.data(), out.size());
