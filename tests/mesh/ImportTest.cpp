@@ -79,15 +79,20 @@ TEST(Import, SkinnedDirectXModel) {
     EXPECT_STREQ(r.Graph.StartNode, "Epileptisch");
     EXPECT_STREQ(r.Graph.Sequences[0].Name, "Jumper_Epileptisch.ESA");
 
-    // The first key poses the skin close to the bind pose it was bound in.
-    TEMDMesh mesh = r.Mesh;
+    // The figure stands up along y, as its animation shows it, and the first key of the clip
+    // skins every vertex to where the mesh holds it.
+    const Vec3 size = r.Mesh.BoxMax - r.Mesh.BoxMin;
+    EXPECT_GT(size.y, 2 * std::fmax(size.x, size.z));
     float worst = 0;
-    for (int b = 0; b < mesh.BoneCount(); ++b) {
-        const Matrix skin = mesh.Bones[b].InverseBind * clip.SampleBone(0, b);
-        const Vec3 moved = Vec3TransformCoord(mesh.Parts[0].Vertices[0].Position, skin);
-        worst = std::fmax(worst, Vec3Length(moved - mesh.Parts[0].Vertices[0].Position));
+    for (const TEMDPart& part : r.Mesh.Parts) {
+        for (const TEMDVertex& v : part.Vertices) {
+            Vec3 skinned;
+            for (const TEMDInfluence& in : v.Influences)
+                skinned += Vec3TransformCoord(v.Position, r.Mesh.Bones[in.Bone].InverseBind * clip.SampleBone(0, in.Bone)) * in.Weight;
+            worst = std::fmax(worst, Vec3Length(skinned - v.Position));
+        }
     }
-    EXPECT_LT(worst, 0.5f * Vec3Length(mesh.BoxMax - mesh.BoxMin));
+    EXPECT_LT(worst, 1e-3f * size.y);
 }
 
 TEST(Import, SkinnedFbxWithAnimationWritesFilesTheEngineLoads) {

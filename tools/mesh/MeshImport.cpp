@@ -117,6 +117,7 @@ public:
 
 private:
     void CollectNodes(const aiNode* node, int parent);
+    void PlaceMeshes();
     bool ChooseBones(std::string* error);
     void MakeBones();
     void MakeMaterials();
@@ -141,6 +142,7 @@ private:
     std::vector<TNodeInfo> Nodes;  // depth first, parents before children
     std::map<std::string, int> NodeNames;
     std::vector<TMeshRef> Refs;
+    std::vector<Matrix> RefToModel;  // per mesh reference: its vertices into model space
     std::vector<int> BoneNodes;  // bone index -> node
     std::vector<TFrame> BindFrames;
     std::vector<bool> BindKnown;
@@ -161,6 +163,30 @@ void TModelImporter::CollectNodes(const aiNode* node, int parent) {
         if (m < Scene->mNumMeshes && Scene->mMeshes[m]->mNumFaces > 0) Refs.push_back({index, Scene->mMeshes[m]});
     }
     for (unsigned i = 0; i < node->mNumChildren; ++i) CollectNodes(node->mChildren[i], index);
+}
+
+// A skinned mesh is placed where its skeleton, as the file poses it, puts it: through the offset
+// and the posed frame of the bone that weighs most. Where the file's rig is consistent this is
+// the mesh's own node; where it is not (a mesh node missing the root's turn) the figure still
+// stands as its animations show it. Skinning itself does not depend on this choice.
+void TModelImporter::PlaceMeshes() {
+    RefToModel.clear();
+    for (const TMeshRef& ref : Refs) {
+        Matrix toModel = ToMatrix(Nodes[ref.Node].Global);
+        float heaviest = 0;
+        for (unsigned b = 0; b < ref.Mesh->mNumBones; ++b) {
+            const aiBone* bone = ref.Mesh->mBones[b];
+            const int node = NodeByName(bone->mName.C_Str());
+            if (node < 0) continue;
+            float total = 0;
+            for (unsigned w = 0; w < bone->mNumWeights; ++w)
+                if (bone->mWeights[w].mVertexId < ref.Mesh->mNumVertices) total += bone->mWeights[w].mWeight;
+            if (total <= heaviest) continue;
+            heaviest = total;
+            toModel = ToMatrix(bone->mOffsetMatrix) * ToMatrix(Nodes[node].Global);
+        }
+        RefToModel.push_back(toModel);
+    }
 }
 
 bool TModelImporter::ChooseBones(std::string* error) {
@@ -210,8 +236,9 @@ void TModelImporter::MakeBones() {
     BindKnown.assign(BoneNodes.size(), false);
     // A bone's bind frame comes from the first mesh it deforms: the inverse of its offset,
     // carried into model space by that mesh's node.
-    for (const TMeshRef& ref : Refs) {
-        const Matrix meshToModel = ToMatrix(Nodes[ref.Node].Global);
+    for (size_t r = 0; r < Refs.size(); ++r) {
+        const TMeshRef& ref = Refs[r];
+        const Matrix& meshToModel = RefToModel[r];
         for (unsigned b = 0; b < ref.Mesh->mNumBones; ++b) {
             const aiBone* bone = ref.Mesh->mBones[b];
             const int node = NodeByName(bone->mName.C_Str());
@@ -305,12 +332,13 @@ void TModelImporter::MakeMaterials() {
 
 void TModelImporter::MakeParts() {
     std::set<std::string> names;
-    for (const TMeshRef& ref : Refs) {
+    for (size_t r = 0; r < Refs.size(); ++r) {
+        const TMeshRef& ref = Refs[r];
         const aiMesh* mesh = ref.Mesh;
         const aiNode* node = Nodes[ref.Node].Node;
         Out.SourceVertices += static_cast<int>(mesh->mNumVertices);
         Out.SourceFaces += static_cast<int>(mesh->mNumFaces);
-        const Matrix toModel = ToMatrix(Nodes[ref.Node].Global);
+        const Matrix& toModel = RefToModel[r];
         Matrix normalMatrix;
         if (MatrixInverse(normalMatrix, toModel)) normalMatrix = MatrixTranspose(normalMatrix);
         const int sets = mesh->HasTextureCoords(1) && mesh->HasTextureCoords(0) ? 2 : mesh->HasTextureCoords(0) ? 1 : 0;
@@ -511,6 +539,7 @@ bool TModelImporter::Run(std::string* error) {
         if (error) *error = "the model has no triangles";
         return false;
     }
+    PlaceMeshes();
     if (!ChooseBones(error)) return false;
     MakeBones();
     MakeMaterials();
