@@ -1,0 +1,71 @@
+#pragma once
+// Keyboard and mouse as the frame loop reads them once per frame: held keys by keyboard code,
+// the key presses of the frame, the character typed, mouse movement, wheel and buttons.
+//
+// The window layer's events are fed in as they are pumped (HandleEvent); ReadKeyboard and
+// ReadMouse then take what arrived since the last frame. A key or button pressed and released
+// between two reads still counts as pressed in the next frame, and presses beyond the sixteen a
+// frame holds wait for the next one instead of being dropped.
+#include <cstdint>
+#include <deque>
+
+#include "platform/window/Events.h"
+
+class CWindow;
+
+struct TKeyEvent {
+    uint32_t Key = 0;   // keyboard code
+    uint32_t Data = 0;  // bit 7: the key went down
+};
+
+struct TMouseState {
+    int32_t X = 0, Y = 0, Z = 0;  // movement since the last read; Z the wheel, 120 per notch
+    uint8_t Buttons[4] = {};      // bit 7: held (or pressed since the last read)
+};
+
+class CInput {
+public:
+    static constexpr int kMaxEvents = 16;
+    static constexpr size_t kMaxPending = 256;
+
+    uint8_t Keys[256] = {};
+    int EventCount = 0;
+    TKeyEvent Events[kMaxEvents];
+    TMouseState MouseState;
+
+    // Starts keyboard and mouse on the window (null: input comes only through HandleEvent, as in
+    // tests). An exclusive mouse hides the cursor and reports movement without bounds.
+    bool Init(CWindow* window, bool exclusive);
+    void AcquireKeyboard(bool on);
+    void AcquireMouse(bool on);
+    void HandleEvent(const TWindowEvent& event);
+    void ReadKeyboard();
+    void ReadMouse();
+
+    float MouseDX() const { return HasMouse ? float(MouseState.X) : 0.0f; }
+    float MouseDY() const { return HasMouse ? float(MouseState.Y) : 0.0f; }
+    float MouseWheel() const { return HasMouse ? float(MouseState.Z) : 0.0f; }
+    bool MouseButton(int n) const;
+    bool KeyHeld(int code) const;
+    bool KeyPressed(int code) const;
+    // The character of the frame's first key event when it is a key-down with a character,
+    // else -1.
+    int TypedChar() const;
+    void Release();
+
+    // The character of a keyboard code, plain and shifted; false for keys without one.
+    static bool KeyCharacter(int code, char& plain, char& shifted);
+    static bool IsLetterKey(int code);
+
+private:
+    bool HasKeyboard = false;
+    bool HasMouse = false;
+    bool KeyboardAcquired = false;
+    bool MouseAcquired = false;
+    bool Exclusive = false;
+    bool CapsLockOn = false;
+    std::deque<TKeyEvent> Pending;
+    int32_t PendingX = 0, PendingY = 0, PendingZ = 0;
+    bool ButtonDown[4] = {};
+    bool ButtonPressed[4] = {};
+};
