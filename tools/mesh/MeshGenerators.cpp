@@ -270,7 +270,8 @@ TESAAnimClip PoseClip(int32_t length, int32_t interval, const TPose& pose) {
         CopyText(t.Name, j.Name);
         t.Parent = j.Parent;
     }
-    for (int32_t ms = 0; ms <= length; ms += interval) {
+    // Keys up to and including the first at or past the length, so the clip's end is keyed.
+    for (int32_t ms = 0; ms < length + interval; ms += interval) {
         Matrix local[BoneCount];
         float bob = 0;
         pose(float(ms), local, bob);
