@@ -144,7 +144,13 @@ void* CRecordingDevice::LockBuffer(GfxId buffer) {
 }
 
 void CRecordingDevice::UnlockBuffer(GfxId buffer) {
-    if (FindBuffer(buffer)) Add(GfxCall::UnlockBuffer, buffer);
+    TBuffer* b = FindBuffer(buffer);
+    if (!b) return;
+    if (b->Index) {
+        const uint16_t* i = reinterpret_cast<const uint16_t*>(b->Bytes.data());
+        b->MaxIndex = b->Bytes.empty() ? 0 : *std::max_element(i, i + b->Bytes.size() / 2);
+    }
+    Add(GfxCall::UnlockBuffer, buffer);
 }
 
 uint32_t CRecordingDevice::BufferSize(GfxId buffer) const {
@@ -249,9 +255,13 @@ void CRecordingDevice::DrawIndexedPrimitive(GfxPrimitive type, int32_t baseVerte
     const uint16_t* indices = reinterpret_cast<const uint16_t*>(ib->Bytes.data()) + startIndex;
     // Every index must name a vertex inside the buffer.
     uint64_t available = StreamStride ? (b->Bytes.size() - std::min<uint64_t>(StreamOffset, b->Bytes.size())) / StreamStride : 0;
-    for (uint32_t i = 0; i < indexCount; i++) {
-        int64_t v = int64_t(indices[i]) + baseVertex;
-        if (v < 0 || uint64_t(v) >= available) return;
+    // The largest index at unlock answers most draws; the range itself is checked otherwise
+    // (or when the buffer was written without an unlock).
+    if (baseVertex < 0 || int64_t(ib->MaxIndex) + baseVertex >= int64_t(available) || CaptureDraws) {
+        for (uint32_t i = 0; i < indexCount; i++) {
+            int64_t v = int64_t(indices[i]) + baseVertex;
+            if (v < 0 || uint64_t(v) >= available) return;
+        }
     }
     uint64_t begin = StreamOffset + uint64_t(std::max<int64_t>(0, int64_t(baseVertex) + minIndex)) * StreamStride;
     uint64_t bytes = std::min<uint64_t>(uint64_t(numVertices) * StreamStride, b->Bytes.size() - std::min<uint64_t>(begin, b->Bytes.size()));

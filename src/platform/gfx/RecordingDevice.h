@@ -164,6 +164,7 @@ private:
         bool Live = false;
         bool Index = false;
         std::vector<uint8_t> Bytes;
+        uint32_t MaxIndex = 0;  // index buffers: largest index at the last unlock
     };
     struct TTexture {
         bool Live = false;
