@@ -1,0 +1,171 @@
+// The saver's command line: the classic switches over a whole command line, and the argument
+// list with the X screensaver daemon's options, the recording options and the environment.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "saver/SaverCommandLine.h"
+
+namespace {
+
+struct ClassicCase {
+    const char* Text;
+    SaverMode Mode;
+    unsigned long Parent;
+};
+
+TEST(SaverCommandLine, ClassicGrammarTable) {
+    const ClassicCase cases[] = {
+        {"saver.scr", SaverMode::Config, 0},
+        {"", SaverMode::Config, 0},
+        {"saver.scr /c:4242", SaverMode::Config, 4242},
+        {"saver.scr /c", SaverMode::Config, 0},
+        {"saver.scr /S", SaverMode::FullScreen, 0},
+        {"saver.scr /s", SaverMode::FullScreen, 0},
+        {"saver.scr -s", SaverMode::FullScreen, 0},
+        {"saver.scr /x", SaverMode::FullScreen, 0},
+        {"saver.scr /t 99", SaverMode::Test, 0},
+        {"saver.scr /T", SaverMode::Test, 0},
+        {"saver.scr /p", SaverMode::Preview, 0},
+        {"saver.scr /p 1234", SaverMode::Preview, 1234},
+        {"saver.scr /p:1234", SaverMode::Preview, 1234},
+        {"saver.scr -P1234", SaverMode::Preview, 1234},
+        {"saver.scr /p window 88 and 99", SaverMode::Preview, 88},
+        {"saver.scr /a 55", SaverMode::ChangePassword, 55},
+        // The program name is skipped whole: quoted with blanks and slashes, or up to a blank.
+        {"\"C:\\Program Files\\my-saver/x.scr\" /p 77", SaverMode::Preview, 77},
+        {"/usr/bin/tavik-saver /p 3", SaverMode::Preview, 3},
+        {"\"unterminated /p 5", SaverMode::Config, 0},
+        // Only the first switch counts.
+        {"saver.scr /s /p 5", SaverMode::FullScreen, 0},
+        {"saver.scr /p 5 /s", SaverMode::Preview, 5},
+        // X window ids are written in hex; numbers past 32 bits name no window.
+        {"saver /p 0x1a00003", SaverMode::Preview, 0x1a00003},
+        {"saver /p 99999999999", SaverMode::Preview, 0},
+        {"saver /p 0x1ffffffff", SaverMode::Preview, 0},
+        {"saver /", SaverMode::Config, 0},
+    };
+    for (const ClassicCase& c : cases) {
+        unsigned long parent = 12345;
+        EXPECT_EQ(ParseCommandLine(c.Text, parent), c.Mode) << c.Text;
+        EXPECT_EQ(parent, c.Parent) << c.Text;
+    }
+    unsigned long parent = 7;
+    EXPECT_EQ(ParseCommandLine(nullptr, parent), SaverMode::Config);
+    EXPECT_EQ(parent, 0ul);
+}
+
+struct ArgumentCase {
+    std::vector<const char*> Args;
+    const char* DaemonWindow;  // XSCREENSAVER_WINDOW, or null
+    SaverMode Mode;
+    unsigned long Parent;
+    bool Daemon;
+    bool Noted;  // a note for the log is expected
+};
+
+TSaverCommand Parse(std::vector<const char*> args, const char* daemonWindow = nullptr) {
+    args.insert(args.begin(), "/usr/bin/tavik-saver");
+    auto env = [daemonWindow](const char* name) -> const char* {
+        return std::string(name) == "XSCREENSAVER_WINDOW" ? daemonWindow : nullptr;
+    };
+    return ParseSaverArguments(static_cast<int>(args.size()), args.data(), env);
+}
+
+TEST(SaverCommandLine, ArgumentTable) {
+    const ArgumentCase cases[] = {
+        {{}, nullptr, SaverMode::Config, 0, false, false},
+        {{"/s"}, nullptr, SaverMode::FullScreen, 0, false, false},
+        {{"/p", "1234"}, nullptr, SaverMode::Preview, 1234, false, false},
+        {{"/c:4242"}, nullptr, SaverMode::Config, 4242, false, false},
+        {{"/a"}, nullptr, SaverMode::ChangePassword, 0, false, false},
+        {{"/x"}, nullptr, SaverMode::FullScreen, 0, false, true},
+        {{"--bogus"}, nullptr, SaverMode::FullScreen, 0, false, true},
+        // The daemon's conventions.
+        {{"-root"}, "0x400007", SaverMode::FullScreen, 0x400007, true, false},
+        {{"--root"}, "4194311", SaverMode::FullScreen, 4194311, true, false},
+        {{"-root"}, nullptr, SaverMode::FullScreen, 0, false, true},
+        {{"-root"}, "garbage", SaverMode::FullScreen, 0, false, true},
+        {{"-window-id", "0x2a"}, nullptr, SaverMode::FullScreen, 42, true, false},
+        {{"--window-id", "123"}, "0x400007", SaverMode::FullScreen, 123, true, false},
+        {{"-window-id", "12x"}, nullptr, SaverMode::Config, 0, false, true},
+        {{"-window-id", "0"}, nullptr, SaverMode::Config, 0, false, true},
+        {{"-window-id"}, nullptr, SaverMode::Config, 0, false, true},
+        {{"-window"}, nullptr, SaverMode::Test, 0, false, false},
+        // No switch under the daemon: its window; a classic switch still wins.
+        {{}, "0x400007", SaverMode::FullScreen, 0x400007, true, false},
+        {{"/s"}, "0x400007", SaverMode::FullScreen, 0, false, false},
+        {{"/c"}, "0x400007", SaverMode::Config, 0, false, false},
+        // Recording wins over everything else.
+        {{"--record", "out", "/s"}, "0x400007", SaverMode::Record, 0, false, true},
+    };
+    for (const ArgumentCase& c : cases) {
+        std::string label;
+        for (const char* a : c.Args) label += std::string(a) + " ";
+        TSaverCommand cmd = Parse(c.Args, c.DaemonWindow);
+        EXPECT_EQ(cmd.Mode, c.Mode) << label;
+        EXPECT_EQ(cmd.ParentWindow, c.Parent) << label;
+        EXPECT_EQ(cmd.DaemonWindow, c.Daemon) << label;
+        EXPECT_EQ(!cmd.Notes.empty(), c.Noted) << label;
+    }
+}
+
+TEST(SaverCommandLine, RecordingOptions) {
+    TSaverCommand cmd = Parse({"--record", "frames", "--frames", "5", "--size", "320x200", "--step", "20", "--clock",
+                               "23:59:58", "--log", "/tmp/x.log", "-fps"});
+    EXPECT_EQ(cmd.Mode, SaverMode::Record);
+    EXPECT_EQ(cmd.RecordFolder, "frames");
+    EXPECT_EQ(cmd.RecordFrames, 5);
+    EXPECT_EQ(cmd.RecordWidth, 320);
+    EXPECT_EQ(cmd.RecordHeight, 200);
+    EXPECT_EQ(cmd.RecordStepMs, 20);
+    EXPECT_EQ(cmd.RecordClockSeconds, 23 * 3600 + 59 * 60 + 58);
+    EXPECT_EQ(cmd.LogPath, "/tmp/x.log");
+    EXPECT_TRUE(cmd.ShowFPS);
+    EXPECT_TRUE(cmd.Notes.empty());
+
+    // Values out of range keep the defaults, each with a note.
+    const std::vector<std::vector<const char*>> bad = {
+        {"--record", "d", "--frames", "0"},        {"--record", "d", "--frames", "-3"},
+        {"--record", "d", "--frames", "1e9"},      {"--record", "d", "--size", "0x200"},
+        {"--record", "d", "--size", "320"},        {"--record", "d", "--size", "99999x10"},
+        {"--record", "d", "--step", "0"},          {"--record", "d", "--clock", "24:00:00"},
+        {"--record", "d", "--clock", "1:2"},       {"--record", "d", "--frames"},
+    };
+    for (const auto& args : bad) {
+        TSaverCommand b = Parse(args);
+        EXPECT_EQ(b.Mode, SaverMode::Record) << args[2];
+        EXPECT_FALSE(b.Notes.empty()) << args[2] << " " << (args.size() > 3 ? args[3] : "");
+        EXPECT_EQ(b.RecordFrames, 100);
+        EXPECT_EQ(b.RecordWidth, 800);
+        EXPECT_EQ(b.RecordHeight, 600);
+        EXPECT_EQ(b.RecordStepMs, 40);
+        EXPECT_EQ(b.RecordClockSeconds, -1);
+    }
+    // An empty folder is no recording.
+    TSaverCommand empty = Parse({"--record", "", "/t"});
+    EXPECT_EQ(empty.Mode, SaverMode::Test);
+    EXPECT_FALSE(empty.Notes.empty());
+    EXPECT_TRUE(Parse({"--help"}).Help);
+}
+
+TEST(SaverCommandLine, WindowIds) {
+    const std::map<std::string, unsigned long> good = {
+        {"1", 1}, {"4194311", 4194311}, {"0x400007", 0x400007}, {"0XABCDEF", 0xABCDEF}, {"4294967295", 4294967295ul}};
+    for (const auto& [text, id] : good) {
+        unsigned long got = 0;
+        EXPECT_TRUE(ParseWindowId(text.c_str(), got)) << text;
+        EXPECT_EQ(got, id) << text;
+    }
+    for (const char* text : {"", "0", "0x", "-5", "+5", " 5", "5 ", "12abc", "4294967296", "0x100000000", "x12"}) {
+        unsigned long got = 77;
+        EXPECT_FALSE(ParseWindowId(text, got)) << text;
+        EXPECT_EQ(got, 77ul) << text;
+    }
+    unsigned long got = 0;
+    EXPECT_FALSE(ParseWindowId(nullptr, got));
+}
+
+}  // namespace
