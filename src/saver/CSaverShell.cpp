@@ -596,14 +596,13 @@ int CSaverShell::RunRecording() {
         if (cameras) {
             const TSceneCamera& c = Services.Scene.SceneCamera;
             const char* camera = "-";
-            if (const TTypeEntry* directors = Services.Scene.FindTypeList("SaverController"))
-                for (TNode* n : directors->Nodes)
-                    if (auto* director = dynamic_cast<TNode_SaverController*>(n))
-                        if (director->Current >= 0 && director->Current < int(director->Playlist.size())) {
-                            const TPlaylistEntry& e = director->Playlist[size_t(director->Current)];
-                            TNode* node = e.Kind == 0 ? static_cast<TNode*>(e.Path) : static_cast<TNode*>(e.Fixed);
-                            if (node) camera = node->Name;
-                        }
+            for (const auto& n : Services.Scene.Controllers)
+                if (auto* director = dynamic_cast<TNode_SaverController*>(n.get()))
+                    if (director->Current >= 0 && director->Current < int(director->Playlist.size())) {
+                        const TPlaylistEntry& e = director->Playlist[size_t(director->Current)];
+                        TNode* node = e.Kind == 0 ? static_cast<TNode*>(e.Path) : static_cast<TNode*>(e.Fixed);
+                        if (node && node->Name[0]) camera = node->Name;
+                    }
             fprintf(cameras, "%d %.3f %.4f %.4f %.4f %.3f %.3f %s\n", frame, double(simulatedMs) / 1000.0,
                     double(c.X), double(c.Y), double(c.Z), double(c.Yaw), double(c.Pitch), camera);
         }

@@ -13,3 +13,7 @@ struct TAssetFamily {
 // Sounds: Data/Sound/Bell.wav (a short effect), Data/Sound/Intro.ogg and Data/Sound/Loop.ogg
 // (music: an intro played once, then a seamless loop).
 bool GenerateSounds(const std::string& dataRoot);
+// Saver: the clock's glyphs Data/Digits/digit_*.JPG, the loading picture Data/Notification/
+// Loader.jpg with its corner pieces loader_{lu,ld,ru,rd}.tga, the preview Data/Bitmap/Preview.bmp,
+// and the packed settings and dialog texts Data/cfg/settings.txt and Data/cfg/text.txt.
+bool GenerateSaver(const std::string& dataRoot);

@@ -10,6 +10,7 @@ namespace {
 
 const TAssetFamily kFamilies[] = {
     {"sounds", "Data/Sound: Bell.wav, Intro.ogg, Loop.ogg", GenerateSounds},
+    {"saver", "Data/Digits, Data/Notification, Data/Bitmap/Preview.bmp, Data/cfg", GenerateSaver},
 };
 
 void Usage(FILE* out) {
