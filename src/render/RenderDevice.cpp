@@ -336,9 +336,12 @@ void CRenderDevice::BuildPresentParams(CWindow* window, GfxCreateParams& params)
         params.Height = Settings.Height;
         params.BackBufferFormat = Settings.Format;
         params.Windowed = false;
+        // The window covers its display; the frame is scaled to it, the display mode stays.
+        if (window && window->IsOpen()) window->SetFullscreen(true);
     } else {
         int w = int(OffscreenWidth), h = int(OffscreenHeight);
         if (window && window->IsOpen()) {
+            window->SetFullscreen(false);
             window->SetSize(800, 600);
             window->Show();
             window->GetClientSize(w, h);
@@ -364,7 +367,6 @@ int CRenderDevice::CreateDevice(CWindow* window) {
         for (GfxId& q : Queries) q = 0;
     }
     BuildPresentParams(window, PresentParams);
-    if (!Settings.Windowed && window && window->IsOpen()) window->SetFullscreen(true);
     Device = GfxBackend.CreateDevice(PresentParams);
     if (!Device) {
         Log().Write("Cant create HAL D3D_Device, try use safe mode.");

@@ -355,6 +355,59 @@ TEST_F(GLDevice, RenderTargetsKeepRowZeroOnTop) {
     EXPECT_TRUE(Near(Pixel(2, 28, GfxSurface{copy, 0, 0}), {0, 0, 255, 255}));
 }
 
+TEST_F(GLDevice, CubeAndVolumeTexturesSampleWithThreeCoordinates) {
+    // Faces in the order +X, -X, +Y, -Y, +Z, -Z, each one colour.
+    const uint8_t colors[6][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    GfxTextureDesc desc;
+    desc.Type = GfxTextureType::Cube;
+    desc.Width = desc.Height = 1;
+    GfxId cube = Device->CreateTexture(desc);
+    ASSERT_NE(cube, 0u);
+    for (uint32_t f = 0; f < 6; f++) ASSERT_TRUE(Device->UpdateTexture(cube, f, 0, colors[f], GfxPixels::RGBA8));
+    EXPECT_FALSE(Device->UpdateTexture(cube, 6, 0, colors[0], GfxPixels::RGBA8));
+    // Screen vertices with a three-component texture coordinate.
+    struct V {
+        float x, y, z, rhw;
+        uint32_t color;
+        float s, t, r;
+    };
+    const uint32_t fvf = FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1 | FvfTexCoordSize(0, 3);
+    const float dirs[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    Device->SetRenderState(RS_ZENABLE, 0);
+    Device->SetTexture(0, cube);
+    Device->SetFVF(fvf);
+    for (int f = 0; f < 6; f++) {
+        const float* d = dirs[f];
+        V v[4] = {{0, 0, 0.5f, 1, kWhite, d[0], d[1], d[2]}, {8, 0, 0.5f, 1, kWhite, d[0], d[1], d[2]},
+                  {0, 8, 0.5f, 1, kWhite, d[0], d[1], d[2]}, {8, 8, 0.5f, 1, kWhite, d[0], d[1], d[2]}};
+        Device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(V));
+        EXPECT_TRUE(Near(Pixel(4, 4), {colors[f][0], colors[f][1], colors[f][2], 255})) << "face " << f;
+    }
+    // A volume of two slices: r picks the slice.
+    desc = GfxTextureDesc();
+    desc.Type = GfxTextureType::Volume;
+    desc.Width = desc.Height = 1;
+    desc.Depth = 2;
+    GfxId volume = Device->CreateTexture(desc);
+    ASSERT_NE(volume, 0u);
+    const uint8_t slices[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(Device->UpdateTexture(volume, 0, 0, slices, GfxPixels::RGBA8));
+    Device->SetTexture(0, volume);
+    for (int k = 0; k < 2; k++) {
+        float r = k ? 0.75f : 0.25f;
+        V v[4] = {{0, 0, 0.5f, 1, kWhite, 0.5f, 0.5f, r}, {8, 0, 0.5f, 1, kWhite, 0.5f, 0.5f, r},
+                  {0, 8, 0.5f, 1, kWhite, 0.5f, 0.5f, r}, {8, 8, 0.5f, 1, kWhite, 0.5f, 0.5f, r}};
+        Device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, v, sizeof(V));
+        EXPECT_TRUE(Near(Pixel(4, 4), k ? Rgba{0, 0, 255, 255} : Rgba{255, 0, 0, 255})) << "slice " << k;
+    }
+    // Back to a 2D texture on the same stage.
+    GfxId flat = MakeTexture(*Device, 1, 1, {0, 255, 0, 255});
+    Device->SetTexture(0, flat);
+    ScreenRect(*Device, 0, 0, 8, 8, kWhite);
+    EXPECT_TRUE(Near(Pixel(4, 4), {0, 255, 0, 255}));
+}
+
 TEST_F(GLDevice, CubeRenderTargetFacesAreSeparateSurfaces) {
     GfxTextureDesc desc;
     desc.Type = GfxTextureType::Cube;

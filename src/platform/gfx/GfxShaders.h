@@ -11,10 +11,11 @@
 //   eng_position(clip) for clip-space positions (user clip plane 0, Direct3D pixel centres and
 //   depth 0..w, the flip that keeps row 0 of every target at the top) or
 //   eng_position_xyzrhw(screen) for screen-space vertices (pixels of the target, depth, 1/w).
-// Fragment side: eng_Diffuse, eng_Specular, eng_Tex0, eng_Tex1 come in; eng_fixed_color()
-//   evaluates the texture stages 0-1 with the current stage states (the built-in combiner); every
-//   fragment stage ends with eng_finish(colour), which applies the alpha test and fog and writes
-//   the result.
+// Fragment side: eng_Diffuse, eng_Specular, eng_Tex0, eng_Tex1 come in; every fragment stage
+//   ends with eng_finish(colour), which applies the alpha test and fog and writes the result.
+//   The built-in fragment stage (a program made without fragment text) is eng_fixed_color(): the
+//   texture stages 0-1 evaluated with the current stage states, each stage sampling its texture
+//   as 2D, cube or volume, whichever is bound.
 // Samplers a program declares as Stage0 .. Stage7 are bound to texture stages 0..7.
 #include <cstdint>
 #include <string>
