@@ -17,3 +17,9 @@ bool GenerateSounds(const std::string& dataRoot);
 // Loader.jpg with its corner pieces loader_{lu,ld,ru,rd}.tga, the preview Data/Bitmap/Preview.bmp,
 // and the packed settings and dialog texts Data/cfg/settings.txt and Data/cfg/text.txt.
 bool GenerateSaver(const std::string& dataRoot);
+// Textures: the cube map Data/Textures/cubemap.dds (64 x 64 faces, DXT1 with mips) and the same
+// sky as the six sides of a sky box, Data/Textures/SkyBox/sky_{front,back,right,left,up,down}.jpg
+// (128 x 128; front, back, right, left, up and down show the cube faces +z, -z, +x, -x, +y, -y,
+// each laid out as that face of a Direct3D cube map), the particle Data/Textures/particle.jpg
+// and the test pattern Data/Textures/testpattern.png.
+bool GenerateTextures(const std::string& dataRoot);

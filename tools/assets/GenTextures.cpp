@@ -1,0 +1,216 @@
+// The textures family: one sky seen all around (as a cube map and as the six pictures of a sky
+// box), a soft particle and a test pattern. The sky is a function of the view direction (a
+// height gradient with clouds from seeded value noise), so the six sides meet without seams.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AssetFamilies.h"
+#include "image/Image.h"
+#include "image/ImageFile.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr uint32_t kSeed = 0x54455854u;
+
+struct V3 {
+    float x, y, z;
+};
+
+float Smooth(float t) { return t * t * (3 - 2 * t); }
+float Mix(float a, float b, float t) { return a + (b - a) * t; }
+float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+
+// Value noise on a 3D lattice, values and permutation drawn from the engine's generator.
+class Noise {
+public:
+    Noise() {
+        for (int i = 0; i < 256; ++i) {
+            Perm[i] = i;
+            Values[i] = RandomUnit();
+        }
+        for (int i = 255; i > 0; --i) std::swap(Perm[i], Perm[Random() % (i + 1)]);
+    }
+    float At(float x, float y, float z) const {
+        int xi = int(std::floor(x)), yi = int(std::floor(y)), zi = int(std::floor(z));
+        float fx = Smooth(x - xi), fy = Smooth(y - yi), fz = Smooth(z - zi);
+        auto v = [&](int a, int b, int c) { return Values[Perm[(Perm[(Perm[a & 255] + b) & 255] + c) & 255]]; };
+        float x00 = Mix(v(xi, yi, zi), v(xi + 1, yi, zi), fx), x10 = Mix(v(xi, yi + 1, zi), v(xi + 1, yi + 1, zi), fx);
+        float x01 = Mix(v(xi, yi, zi + 1), v(xi + 1, yi, zi + 1), fx);
+        float x11 = Mix(v(xi, yi + 1, zi + 1), v(xi + 1, yi + 1, zi + 1), fx);
+        return Mix(Mix(x00, x10, fy), Mix(x01, x11, fy), fz);
+    }
+    float Fbm(V3 p) const {
+        float sum = 0, amp = 0.5f, norm = 0;
+        for (int o = 0; o < 5; ++o) {
+            sum += amp * At(p.x, p.y, p.z);
+            norm += amp;
+            amp *= 0.5f;
+            p = {p.x * 2.03f, p.y * 2.03f, p.z * 2.03f};
+        }
+        return sum / norm;
+    }
+
+private:
+    int Perm[256];
+    float Values[256];
+};
+
+// The sky in direction d (any length): RGB 0..1.
+void Sky(const Noise& noise, V3 d, float out[3]) {
+    float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    d = {d.x / len, d.y / len, d.z / len};
+    float e = d.y;
+    const float zenith[3] = {0.22f, 0.42f, 0.78f}, horizon[3] = {0.74f, 0.82f, 0.90f}, ground[3] = {0.33f, 0.31f, 0.27f};
+    float up = std::sqrt(Clamp01(e));
+    for (int k = 0; k < 3; ++k) out[k] = Mix(horizon[k], zenith[k], up);
+    if (e < 0) {
+        float down = Clamp01(-e * 6);
+        for (int k = 0; k < 3; ++k) out[k] = Mix(out[k], ground[k], down);
+    }
+    // Clouds thin out towards the horizon and never hang below it.
+    float n = noise.Fbm({d.x * 3.0f + 11, d.y * 3.0f, d.z * 3.0f - 7});
+    float cover = Smooth(Clamp01((n - 0.5f) / 0.2f)) * Clamp01(e * 4);
+    float shade = 0.82f + 0.18f * Clamp01(e * 2);
+    for (int k = 0; k < 3; ++k) out[k] = Mix(out[k], shade, cover * 0.85f);
+}
+
+// Direction of texel (u, v) (0..1, v down) of a cube face in Direct3D's face order and layout.
+V3 FaceDirection(int face, float u, float v) {
+    float s = 2 * u - 1, t = 2 * v - 1;
+    switch (face) {
+        case 0: return {1, -t, -s};   // +X
+        case 1: return {-1, -t, s};   // -X
+        case 2: return {s, 1, t};     // +Y
+        case 3: return {s, -1, -t};   // -Y
+        case 4: return {s, -t, 1};    // +Z
+        default: return {-s, -t, -1}; // -Z
+    }
+}
+
+uint8_t Byte(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
+
+void PaintFace(const Noise& noise, int face, uint32_t size, uint8_t* rgba) {
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            float c[3];
+            Sky(noise, FaceDirection(face, (x + 0.5f) / size, (y + 0.5f) / size), c);
+            uint8_t* p = rgba + (size_t(y) * size + x) * 4;
+            p[0] = Byte(c[0]);
+            p[1] = Byte(c[1]);
+            p[2] = Byte(c[2]);
+            p[3] = 255;
+        }
+}
+
+// Each smaller level the 2x2 mean of the one above.
+void BuildMips(TImage& image) {
+    for (uint32_t f = 0; f < image.Faces; ++f)
+        for (uint32_t level = 1; level < image.Levels; ++level) {
+            uint32_t w = image.LevelWidth(level), h = image.LevelHeight(level), pw = image.LevelWidth(level - 1);
+            const uint8_t* src = image.LevelData(f, level - 1);
+            uint8_t* dst = image.LevelData(f, level);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        int sum = src[((2 * y) * pw + 2 * x) * 4 + k] + src[((2 * y) * pw + 2 * x + 1) * 4 + k] +
+                                  src[((2 * y + 1) * pw + 2 * x) * 4 + k] + src[((2 * y + 1) * pw + 2 * x + 1) * 4 + k];
+                        dst[(y * w + x) * 4 + k] = uint8_t((sum + 2) / 4);
+                    }
+        }
+}
+
+bool Save(const std::string& path, const TImage& image) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (!SaveImageFile(path.c_str(), image)) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CubeMap(const Noise& noise, const std::string& root) {
+    const uint32_t size = 64;
+    TImage cube;
+    if (!cube.Allocate(ImageKind::Cube, PixelFormat::RGBA8, size, size, 1, MaxMipLevels(size, size, 1))) return false;
+    for (int f = 0; f < 6; ++f) PaintFace(noise, f, size, cube.LevelData(uint32_t(f), 0));
+    BuildMips(cube);
+    return CompressImage(cube, PixelFormat::DXT1) && Save(root + "/Textures/cubemap.dds", cube);
+}
+
+bool SkyBoxSides(const Noise& noise, const std::string& root) {
+    // Side names by the face of the cube they show.
+    const struct {
+        const char* Name;
+        int Face;
+    } sides[] = {{"sky_front.jpg", 4}, {"sky_back.jpg", 5}, {"sky_right.jpg", 0},
+                 {"sky_left.jpg", 1},  {"sky_up.jpg", 2},   {"sky_down.jpg", 3}};
+    const uint32_t size = 128;
+    for (const auto& s : sides) {
+        TImage side;
+        if (!side.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
+        PaintFace(noise, s.Face, size, side.LevelData(0, 0));
+        if (!Save(root + "/Textures/SkyBox/" + s.Name, side)) return false;
+    }
+    return true;
+}
+
+// A soft round spot, bright in the middle and black at the rim, for additive particles.
+bool Particle(const std::string& root) {
+    const uint32_t size = 64;
+    TImage image;
+    if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float v = std::pow(Clamp01(1 - r), 2.2f);
+            uint8_t* p = image.LevelData(0, 0) + (size_t(y) * size + x) * 4;
+            p[0] = p[1] = p[2] = Byte(v);
+            p[3] = 255;
+        }
+    return Save(root + "/Textures/particle.jpg", image);
+}
+
+// Orientation and filtering at a glance: red top left, green top right, blue bottom left, white
+// bottom right, a one-texel grid every 32 texels, a grey ramp across the middle row band and a
+// checker in the centre square.
+bool TestPattern(const std::string& root) {
+    const uint32_t size = 256;
+    TImage image;
+    if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            bool right = x >= size / 2, bottom = y >= size / 2;
+            uint8_t c[3] = {uint8_t(!bottom && !right ? 220 : bottom && right ? 230 : 40),
+                            uint8_t(!bottom && right ? 200 : bottom && right ? 230 : 40),
+                            uint8_t(bottom && !right ? 220 : bottom && right ? 230 : 40)};
+            if (y >= 120 && y < 136) c[0] = c[1] = c[2] = uint8_t(x);
+            if (x >= 96 && x < 160 && y >= 96 && y < 160 && !(y >= 120 && y < 136))
+                c[0] = c[1] = c[2] = ((x / 8 + y / 8) % 2) ? 255 : 0;
+            if (x % 32 == 0 || y % 32 == 0 || x == size - 1 || y == size - 1) c[0] = c[1] = c[2] = 128;
+            uint8_t* p = image.LevelData(0, 0) + (size_t(y) * size + x) * 4;
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = 255;
+        }
+    return Save(root + "/Textures/testpattern.png", image);
+}
+
+}  // namespace
+
+bool GenerateTextures(const std::string& dataRoot) {
+    SeedRandom(kSeed);
+    Noise noise;
+    bool ok = CubeMap(noise, dataRoot);
+    ok = SkyBoxSides(noise, dataRoot) && ok;
+    ok = Particle(dataRoot) && ok;
+    ok = TestPattern(dataRoot) && ok;
+    return ok;
+}
