@@ -30,6 +30,8 @@
 #include "scene/SceneCamera.h"
 #include "scene/TScene.h"
 #include "sound/CSoundManager.h"
+#include "sound/TNode_Music.h"
+#include "sound/TNode_Sound.h"
 
 volatile std::sig_atomic_t g_SaverSignal = 0;
 
@@ -457,8 +459,25 @@ bool CSaverShell::LoadScene() {
     }
     for (const std::string& type : report.UnknownTypes)
         Log().Write("Scene: node type %s is not known here; the node is left out", type.c_str());
+    HandSoundToNodes();
     SceneLoaded = true;
     return true;
+}
+
+void CSaverShell::HandSoundToNodes() {
+    CSoundManager* sound = Services.Sound;
+    if (!sound) return;
+    for (auto& node : Services.Scene.Objects) {
+        if (auto* music = dynamic_cast<TNode_Music*>(node.get())) {
+            if (music->SoundManager) continue;
+            music->SoundManager = sound;
+            // Its streams were not opened while it had no manager.
+            std::string start = music->StartFile, loop = music->LoopFile;
+            music->SetFiles(start.c_str(), loop.c_str());
+        } else if (auto* effect = dynamic_cast<TNode_Sound*>(node.get())) {
+            if (!effect->SoundManager) effect->SoundManager = sound;
+        }
+    }
 }
 
 int CSaverShell::RunSaver() {

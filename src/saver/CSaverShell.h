@@ -82,6 +82,8 @@ public:
     // Empties the scene and loads "Data\Scene.xml" from the packed data; false when missing or
     // unreadable (the scene stays empty).
     bool LoadScene();
+    // Music and sound nodes that have no sound manager yet get the shell's.
+    void HandSoundToNodes();
     // One frame of the loop: measures the time since the last one and advances by it.
     bool FrameStep();
     // Advances by seconds and draws; false without a device.

@@ -151,6 +151,25 @@ TEST_F(SaverWindows, RootWithTheDaemonsVariableEndsWithInterrupt) {
     Screen.DestroyWindow(daemon);
 }
 
+TEST_F(SaverWindows, PreviewShowsThePictureInTheGivenWindow) {
+    unsigned long parent = Screen.CreateWindow(152, 112);
+    SaverProcess saver;
+    ASSERT_TRUE(Start(saver, {"/p", std::to_string(parent)}, "preview.txt"));
+    // The packed preview picture: a night sky, neither black nor the scene's blue.
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            int64_t p = Screen.Pixel(parent, 76, 10);
+            return p > 0 && p != kBlue;
+        },
+        30000))
+        << ReadText(Dir.Path("preview.txt"));
+    ASSERT_TRUE(Screen.Screenshot(parent, Dir.Path("preview.png")));
+    saver.Signal(SIGTERM);
+    EXPECT_TRUE(saver.Wait(15000));
+    EXPECT_TRUE(saver.ExitedWith(0));
+    Screen.DestroyWindow(parent);
+}
+
 TEST_F(SaverWindows, FullScreenCoversTheDisplayAndAnyKeyEndsIt) {
     SaverProcess saver;
     ASSERT_TRUE(Start(saver, {"/s"}, "full.txt"));
