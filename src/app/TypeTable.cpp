@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "mesh/TNode_Model.h"
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "nodes/logic/TNode_DualTriger.h"
+#include "nodes/logic/TNode_GFX_Attach.h"
 #include "nodes/logic/TNode_GFX_Track.h"
 #include "nodes/logic/TNode_SaverController.h"
 #include "nodes/logic/TNode_StaticCamera.h"
@@ -41,6 +43,8 @@ void Modifier(TTypeRegistry& registry, const TModifierTypeInfo& info) {
 // Row: type name, list, category, caption, panel file, property panel, can copy, shown while
 // running, saves position, scale, rotation.
 void RegisterAllTypes(TTypeRegistry& registry) {
+    Node<TNode_Model>(registry, {"Model", "GeomObj", "Geometry", "Model", "Data\\Editor\\Node GUI\\Model_GUI.txt", "",
+                                 true, true, true, true, false});
     Node<TNode_SaverController>(registry, {"SaverController", "SceneController", "Screen Saver", "Controller",
                                            "Data\\Editor\\Node GUI\\SaverController_GUI.txt", "", false, true,
                                            false, false, false});
@@ -62,6 +66,10 @@ void RegisterAllTypes(TTypeRegistry& registry) {
     Node<TNode_Sound>(registry, {"Sound", "GeomObj", "Sound", "SFX", "Data\\Editor\\Node GUI\\Sound_GUI.txt", "",
                                  true, false, true, false, false});
 
+    Modifier<TNode_GFX_Attach>(registry, {"Attach", "Data\\Editor\\Node GUI\\GFX_Attach_GUI.txt",
+                                          {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
+                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards",
+                                           "StaticCamera"}});
     Modifier<TNode_GFX_Track>(registry, {"Track", "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
                                          {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards"}});

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include "mesh/EditorMesh.h"
 #include "platform/Log.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
@@ -24,7 +25,14 @@ void TNode_CameraTrack::Release() {
     Scene->RemoveFromTypeIndex(this, "CameraTrack");
 }
 
-void TNode_CameraTrack::Render() {}
+void TNode_CameraTrack::Render() {
+    if (!Scene || Scene->IsSceneRunning() || Viewing) return;
+    if (!Selected && !Scene->AreEditorIconsShown()) return;
+    // The icon looks along +z: pitch it up, then turn +z to the heading (measured from +x
+    // towards +z).
+    const Matrix turn = MatrixRotationX(-DegToRad(Pitch)) * MatrixRotationY(DegToRad(90.0f - Heading));
+    DrawEditorMesh(Scene, "camera.EMD", turn, CursorPosition);
+}
 
 void TNode_CameraTrack::WriteSceneCamera() {
     if (!Scene) return;

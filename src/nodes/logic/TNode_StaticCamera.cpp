@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "mesh/EditorMesh.h"
 #include "nodes/logic/BezierPath.h"
 #include "render/Math.h"
 #include "scene/TScene.h"
@@ -46,7 +47,13 @@ void TNode_StaticCamera::Update(float dt) {
     if (Scene && Scene->IsSceneRunning()) TimeLeft = std::max(0.0f, TimeLeft - dt);
 }
 
-void TNode_StaticCamera::Render() {}
+void TNode_StaticCamera::Render() {
+    // The icon belongs to the editor: never while running, and never in the way of the view
+    // through the camera itself.
+    if (!Scene || Scene->IsSceneRunning() || Viewing) return;
+    if (!Selected && !Scene->AreEditorIconsShown()) return;
+    DrawEditorMesh(Scene, "camera.EMD", Rotation, Position);
+}
 
 void TNode_StaticCamera::ShowPanel(bool show) {
     if (show) Viewing = false;

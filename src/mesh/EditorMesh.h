@@ -1,0 +1,13 @@
+#pragma once
+// Marker meshes of the editor ("Data/Editor/Meshes/": cameras, speakers, lamps, arrows) drawn
+// at their own size through the scene's model services, for node types that show an icon.
+#include "render/MathTypes.h"
+
+class TScene;
+
+inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
+
+// Draws the marker `file` centred on position, turned by rotation, with the built-in stages.
+// A file that failed to load once is not tried again (its warning was shown then). False when
+// nothing was drawn: no services, no renderer, no such mesh.
+bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position);

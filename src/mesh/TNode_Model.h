@@ -1,0 +1,67 @@
+#pragma once
+// A model ("Model"): one EMD mesh placed in the scene with a colour, an opacity that fades by
+// command, an alpha-test reference, a material effect chosen by name and, optionally, an
+// animation graph whose clips move the mesh and whose events send scene commands while the
+// scene runs. The scale's first component is the model's height in world units.
+//
+// The mesh object is shared with every other node showing the same file, so each use (update,
+// draw, locator) puts this node's instance state on it first and takes the animation off after.
+#include <memory>
+
+#include "mesh/CMeshManager.h"
+#include "mesh/TAnimGraph.h"
+#include "scene/TNode.h"
+
+struct TModelServices;
+class TEMDMesh;
+
+class TNode_Model : public TNode {
+public:
+    TNode_Model();
+    ~TNode_Model() override;
+    // Copies the fields and loads the copy's own animation graph from the same file.
+    TNode_Model& operator=(const TNode_Model& other);
+
+    // Sphere marker mesh, white, alpha reference 0.1, "Single"; render layer 1, type "Model".
+    void Init() override;
+    void Release() override;
+    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+    void WriteProperties(TSceneWriter& writer) override;
+    // Rebuilds the transform and bounds while Dirty, fades while running, advances the graph.
+    void Update(float dt) override;
+    void Render() override;
+    void OnStart() override;
+    void OnStop() override;
+    // "appear", "vanish", "setPower" and "Link"; the rest go to the base node.
+    void Command(const char* name, int count, const TCommandParam* params) override;
+
+    // Loads name from folder through the mesh manager (a failure leaves Index -1 and the names).
+    void LoadMesh(const char* name, const char* folder);
+    // A graph from folder + name (the scene file's graphs live in "Data/Meshes/") whose events
+    // send scene commands; an empty name: no graph.
+    void LoadAnimGraph(const char* name, const char* folder = "Data/Meshes/");
+    // The shared mesh object, or null when none is loaded (or there are no services).
+    TEMDMesh* Mesh() const;
+    TModelServices* Services() const;
+    // Scale, rotation and position of this node on the shared mesh, World composed.
+    void ApplyTransform(TEMDMesh& mesh) const;
+    // World frame of locator `index` of the mesh with this node's animation and transform;
+    // false (and out untouched) when the mesh is not loaded or has no such locator.
+    bool LocatorFrame(int index, Matrix& out);
+
+    float Alpha() const { return Color[3]; }
+
+    TMeshHandle MeshHandle;
+    char AnimGraphName[128] = {};
+    std::unique_ptr<TAnimGraph> AnimGraph;
+    Vec3 WorldCorners[8];
+    float Color[4] = {1, 1, 1, 1};  // R, G, B, Alpha
+    float AlphaRef = 0.1f;          // fraction of 255
+    float FadeSpeed = 1;
+    float TargetAlpha = 1;
+    float SavedAlpha = 1;
+    char Technique[128] = "Single";
+
+private:
+    void RebuildBounds();
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The attachment modifier ("Attach"): glues its owner to a model, either to the model's own
+// transform or to one of the locators of its mesh, at a fixed offset, and optionally scales the
+// owner with the model. While attached the owner is not movable by itself; moving it in the
+// editor moves the offset instead. The model is found by name among the scene's "Model" nodes
+// and dropped again when it leaves the scene.
+#include "render/MathTypes.h"
+#include "scene/TNode.h"
+
+class TNode_GFX_Attach : public TNode_GFX {
+public:
+    void AttachTo(TNode* owner) override;
+    void Detach() override;
+    void Update(float dt) override;
+    void WriteProperties(TSceneWriter& writer) override;
+    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+    // While the panel is shown the target holds still.
+    void ShowPanel(bool show) override;
+    void CopyFieldsFrom(const TNode_GFX_Attach& other);
+
+    // The first "Model" node named AttachName (exactly) that is not the owner (by name, any
+    // letter case); sets Target, TargetIsModel and ScaleRatio. False when there is none.
+    bool ResolveTarget();
+    // The frame the offset is relative to: the target's rotation and position, or the world
+    // frame of its locator. False without a target.
+    bool AttachmentFrame(Matrix& frame);
+    // Offset x frame: where the owner goes. False without a target.
+    bool OwnerFrame(Matrix& world);
+    // Makes the offset put the owner at this world position and rotation (the manipulator's
+    // result, or the owner's place when a new target or locator is chosen).
+    void SetOffsetFromWorld(const Vec3& position, const Matrix& rotation);
+
+    // The panel's choices.
+    void ChooseTarget(const char* name);
+    void ChooseLocator(int index);
+    void ResetOffset();
+    void ToggleAttachSize() { AttachSize = !AttachSize; }
+
+    Matrix Offset;
+    TNode* Target = nullptr;
+    char AttachName[128] = {};
+    int LocatorIndex = -1;
+    bool TargetIsModel = false;
+    bool AttachSize = true;
+    Vec3 ScaleRatio{1, 1, 1};
+    bool PanelShown = false;
+
+private:
+    // Forgets a target that is no longer in the scene.
+    void CheckTarget();
+};
