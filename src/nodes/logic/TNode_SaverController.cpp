@@ -6,6 +6,8 @@
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "nodes/logic/TNode_StaticCamera.h"
 #include "platform/Random.h"
+#include "render/RenderDevice.h"
+#include "render/ScreenFade.h"
 #include "render/TransformState.h"
 #include "scene/TScene.h"
 
@@ -14,11 +16,23 @@ void TNode_SaverController::Init() {
     if (Scene) Scene->RegisterRender(this, 23);
 }
 
-void TNode_SaverController::Release() {
-    if (Scene) Scene->UnregisterRender(this);
+// ---- cross-fade: the render device is the one behind the scene's transforms (none headless) ----
+
+static CRenderDevice* FadeDevice(const TScene* scene) {
+    return scene ? dynamic_cast<CRenderDevice*>(scene->Transforms) : nullptr;
 }
 
-void TNode_SaverController::Render() {}
+void TNode_SaverController::Release() {
+    if (Scene) Scene->UnregisterRender(this);
+    if (CRenderDevice* device = FadeDevice(Scene); device && FadeTexture)
+        device->ReleaseTexture(FadeTexture, TEXKIND_RENDERTARGET);
+    FadeTexture = 0;
+}
+
+void TNode_SaverController::Render() {
+    if (!Scene || !Scene->IsSceneRunning() || FadeAlpha <= 0) return;
+    if (CRenderDevice* device = FadeDevice(Scene)) DrawFadeFrame(*device, FadeTexture, FadeAlpha);
+}
 
 void TNode_SaverController::OnStart() {
     FirstSwitch = true;
@@ -65,9 +79,13 @@ void TNode_SaverController::ApplyProjection() {
 
 void TNode_SaverController::SwitchCamera() {
     if (Current < 0 || Current >= static_cast<int>(Playlist.size())) return;
-    // The previous camera's last frame is captured for the cross-fade by the render device.
-    if (FirstSwitch) FirstSwitch = false;
-    else FadeAlpha = 1;
+    // The previous camera's last frame is still in the back buffer: it is kept for the cross-fade.
+    if (FirstSwitch) {
+        FirstSwitch = false;
+    } else {
+        FadeAlpha = 1;
+        if (CRenderDevice* device = FadeDevice(Scene)) CaptureFadeFrame(*device, FadeTexture);
+    }
     const TPlaylistEntry& e = Playlist[static_cast<size_t>(Current)];
     if (!IsLive(e)) return;
     float fov = 45;

@@ -4,6 +4,7 @@
 // writing the scene camera and the projection, and cross-fades from one camera to the next.
 #include <vector>
 
+#include "platform/gfx/GfxTypes.h"
 #include "render/MathTypes.h"
 #include "scene/TNode.h"
 
@@ -46,6 +47,9 @@ public:
     Matrix Projection;
     float FadeAlpha = 0;
     bool FirstSwitch = false;
+    // The previous camera's last frame, a render target of the device the scene draws with
+    // (reached through the scene's transforms); 0 until the first cross-fade.
+    GfxId FadeTexture = 0;
 
 private:
     bool IsLive(const TPlaylistEntry& entry) const;
