@@ -1,5 +1,7 @@
 #include "mesh/TNode_Model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -26,11 +28,13 @@ constexpr float kMinVisibleAlpha = 0.05f;
 
 const char* const kRotationKeys[3][3] = {{"m11", "m12", "m13"}, {"m21", "m22", "m23"}, {"m31", "m32", "m33"}};
 
-// A number parameter; the slot need not be terminated.
+// A number parameter; the slot need not be terminated. "nan" and "inf" read as 0, so a command
+// cannot leave the opacity without a value.
 float Param(const TCommandParam* params, int i) {
     char text[sizeof(TCommandParam) + 1] = {};
     memcpy(text, params[i], sizeof(TCommandParam));
-    return ParseReal(text);
+    const float v = ParseReal(text);
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 }  // namespace
@@ -181,7 +185,8 @@ void TNode_Model::Render() {
     TEMDMesh* mesh = Mesh();
     if (!mesh) return;
 
-    mesh->AlphaRef = static_cast<int>(AlphaRef * 255);
+    // The fraction comes from the file: kept within a byte before it becomes one.
+    mesh->AlphaRef = static_cast<int>(std::clamp(std::isfinite(AlphaRef) ? AlphaRef : 0.0f, 0.0f, 1.0f) * 255);
     mesh->Blend = false;
     mesh->World = World;
     mesh->AttachAnimation(AnimGraph.get());

@@ -170,6 +170,11 @@ TEST_F(ModelUnit, CulledBehindTheCameraAndBelowTheOpacityThreshold) {
     EXPECT_FALSE(m->Mesh()->Blend);
     EXPECT_FALSE(m->Mesh()->AlphaTest);
 
+    m->AlphaRef = 7;  // out of range in a file: held to a byte
+    draws = RenderOnce();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->State->RenderStates[RS_ALPHAREF], 255u);
+
     m->Color[3] = 1;
     draws = RenderOnce();
     ASSERT_EQ(draws.size(), 1u);
@@ -266,6 +271,30 @@ TEST_F(ModelUnit, AMeshThatFailedToLoadDrawsNothing) {
     EXPECT_STREQ(m->MeshHandle.FileName, "bad.EMD");
     EXPECT_TRUE(RenderOnce().empty());
     EXPECT_TRUE(log.Has("bad.EMD")) << log.Text();
+}
+
+TEST_F(ModelUnit, APartBeyondSixteenBitIndicesIsLeftOutAndTheRestDraws) {
+    LogCapture log;
+    TEMDMesh mesh = SquareMesh();
+    TEMDPartBuilder big("Big", 0);
+    // Corners exist only where faces use them: 21,846 triangles of their own three corners each.
+    const int triangles = kMaxShortIndexCorners / 3 + 1;
+    for (int t = 0; t < triangles; ++t) {
+        const int a = big.AddVertex({0, 0, 0}, {0, 0, -1});
+        const int b = big.AddVertex({0, 1, 0}, {0, 0, -1});
+        const int c = big.AddVertex({1, 1, 0}, {0, 0, -1});
+        big.AddTriangle(-1, a, b, c);
+    }
+    mesh.Parts.push_back(big.Take());
+    WriteMesh("big.EMD", mesh);
+    TNode_Model* m = AddModel("M", Folder, "big.EMD");
+    ASSERT_NE(m->Mesh(), nullptr);
+    EXPECT_EQ(m->Mesh()->Parts[1].VertexBuffer, -1);
+    EXPECT_EQ(m->Mesh()->Parts[1].Groups[0].IndexBuffer, -1);
+    EXPECT_TRUE(log.Has("EMD part Big has 65538 corners")) << log.Text();
+    auto draws = RenderOnce();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->B, 2u);
 }
 
 // ---- skinning ------------------------------------------------------------------------------

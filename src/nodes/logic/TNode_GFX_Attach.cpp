@@ -34,8 +34,8 @@ void TNode_GFX_Attach::AttachTo(TNode* owner) {
     ScaleRatio = {1, 1, 1};
 }
 
+// The target is not touched here: when the scene is cleared it may already be gone.
 void TNode_GFX_Attach::Detach() {
-    if (Target && PanelShown) Target->SetUpdating(true);
     if (Owner) Owner->Movable = true;
     Target = nullptr;
 }
