@@ -1,5 +1,6 @@
 #include "saver/CSaverShell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -315,7 +316,8 @@ bool CSaverShell::PrepareDevice() {
         if (!SoundStarted) Log().Write("%s", "No sound output: the saver runs silently");
     }
     ApplyVolumes();
-    device.Settings.Brightness = Settings.Gamma;
+    // The dialog offers 10..200 %; a file with other values must not wrap the ramp around.
+    device.Settings.Brightness = std::clamp(Settings.Gamma, 10, 200);
     device.ApplyBrightness();
     DeviceReady = true;
 
@@ -773,6 +775,7 @@ void CSaverShell::Shutdown() {
     }
     if (DeviceReady) {
         Services.Scene.Clear();
+        if (Services.Scene.Transforms == &d) Services.Scene.Transforms = nullptr;
         Services.Textures.FreeAll();
         for (TSaverTexture& t : GlyphTextures) t = TSaverTexture();
         for (TSaverTexture& t : LoaderTextures) t = TSaverTexture();
