@@ -5,6 +5,7 @@
 #include "platform/Random.h"
 #include "platform/gfx/GLDevice.h"
 #include "render/BufferManager.h"
+#include "render/CTextureManager.h"
 #include "render/RenderDevice.h"
 #include "saver/CSaverShell.h"
 #include "sound/CSoundManager.h"
@@ -17,7 +18,8 @@ int RunSaver(int appMode, int argc, char** argv) {
     CGLBackend backend;
     CRenderDevice device(backend);
     CBufferManager buffers(device);
-    CSaverTextures textures(device);
+    CTextureManager textureManager(device);
+    CSaverTextures textures(textureManager);
     CSoundManager sound;
     TSaverServices services{Engine().Scene, device, buffers, textures, &sound, nullptr, nullptr};
     return RunSaverShell(appMode, services, argc, argv);

@@ -309,6 +309,7 @@ bool CSaverShell::PrepareDevice() {
     }
 
     Services.Textures.SetUsePackedData(true);
+    Services.Textures.Init(device.PresentParams.BackBufferFormat);
     if (Services.PrepareManagers) Services.PrepareManagers();
     if (Services.Sound && Mode != SaverMode::Record) {
         Services.Sound->use_packed_data = true;
@@ -527,6 +528,7 @@ void CSaverShell::RunPreview() {
         return;
     }
     Services.Textures.SetUsePackedData(true);
+    Services.Textures.Init(d.PresentParams.BackBufferFormat);
     DeviceReady = true;
     if (Quad < 0) Services.Buffers.CreateVertexBuffer(Quad, kFormatScreen28, 4);
     TSaverTexture picture = Services.Textures.Load(kPreviewPicture, "");

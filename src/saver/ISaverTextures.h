@@ -1,13 +1,8 @@
 #pragma once
 // What the saver needs of the texture manager: textures loaded by file name and folder into
 // handles, a handle bound to a stage, animated textures advanced, everything released. The
-// engine's texture manager answers through a thin adapter; CSaverTextures is a small stand-in
-// over the render device for builds and tests that have no texture manager.
+// engine's CTextureManager answers through CSaverTextures; tests may put their own behind it.
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/gfx/GfxTypes.h"
 
 struct TSaverTexture {
     char Name[256] = "none";
@@ -17,6 +12,8 @@ struct TSaverTexture {
 class ISaverTextures {
 public:
     virtual ~ISaverTextures() = default;
+    // Once the device exists: the back buffer's format decides what the textures may use.
+    virtual void Init(uint32_t backBufferFormat) = 0;
     // Read from the packed data archive instead of the disk.
     virtual void SetUsePackedData(bool packed) = 0;
     // folder ends with a separator ("Data\Digits\"). A missing file gives index -1.
@@ -27,28 +24,20 @@ public:
     virtual void FreeAll() = 0;
 };
 
-class CRenderDevice;
+class CTextureManager;
 
+// The engine's texture manager behind the saver's interface.
 class CSaverTextures : public ISaverTextures {
 public:
-    explicit CSaverTextures(CRenderDevice& device) : Device(device) {}
-    ~CSaverTextures() override { FreeAll(); }
+    explicit CSaverTextures(CTextureManager& manager) : Manager(manager) {}
 
-    void SetUsePackedData(bool packed) override { Packed = packed; }
+    void Init(uint32_t backBufferFormat) override;
+    void SetUsePackedData(bool packed) override;
     TSaverTexture Load(const char* name, const char* folder) override;
     void Bind(uint32_t stage, int index) override;
-    void Update(float) override {}
+    void Update(float seconds) override;
     void FreeAll() override;
 
-    int Count() const { return static_cast<int>(Entries.size()); }
-
 private:
-    struct TEntry {
-        std::string Key;
-        GfxId Texture = 0;
-        int Kind = 0;
-    };
-    CRenderDevice& Device;
-    bool Packed = false;
-    std::vector<TEntry> Entries;
+    CTextureManager& Manager;
 };

@@ -19,6 +19,7 @@
 #include "platform/window/Events.h"
 #include "platform/window/KeyCodes.h"
 #include "render/BufferManager.h"
+#include "render/CTextureManager.h"
 #include "render/RenderDevice.h"
 #include "saver/CSaverShell.h"
 #include "saver/CSingleInstance.h"
@@ -57,7 +58,7 @@ private:
 // A shell over its own engine objects and a recording device, with a packed data image.
 class SaverShell : public ::testing::Test {
 protected:
-    SaverShell() : Device(Backend), Buffers(Device), Textures(Device), Scene(Types) {
+    SaverShell() : Device(Backend), Buffers(Device), Manager(Device), Textures(Manager), Scene(Types) {
         RegisterAllTypes(Types);
         Shell = std::make_unique<CSSWrapper>(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
     }
@@ -106,6 +107,7 @@ protected:
     CRecordingBackend Backend;
     CRenderDevice Device;
     CBufferManager Buffers;
+    CTextureManager Manager;
     CSaverTextures Textures;
     TTypeRegistry Types;
     TScene Scene;
@@ -273,13 +275,16 @@ TEST_F(SaverShell, MissingOrBrokenScenesLeaveAnEmptySceneThatStillDraws) {
 }
 
 TEST_F(SaverShell, ShutdownPutsTheGammaBackAndReleasesEverything) {
-    Pack({{"Data\\cfg\\settings.txt", "[settings]\nGammControl=150\n"}});
+    Pack({{"Data\\cfg\\settings.txt", "[settings]\nGammControl=150\n"}, {"Data\\Digits\\digit_0.JPG", TinyPicture()}});
     Prepare();
     EXPECT_EQ(Device.Settings.Brightness, 150);
+    ASSERT_GE(Shell->GlyphTextures[0].Index, 0);
+    EXPECT_TRUE(Manager.IsLoaded(Shell->GlyphTextures[0].Index));
     Shell->Shutdown();
     EXPECT_TRUE(Shell->QuitRequested);
     EXPECT_EQ(Device.Gfx(), nullptr);
-    EXPECT_EQ(Textures.Count(), 0);
+    ASSERT_GT(Manager.Count(), 0);
+    for (int i = 0; i < Manager.Count(); ++i) EXPECT_FALSE(Manager.IsLoaded(i)) << i;
     // A second call finds nothing left to do.
     Shell->Shutdown();
     EXPECT_TRUE(Shell->QuitRequested);
