@@ -53,8 +53,7 @@ protected:
 
 TEST_F(Cameras, DirectorWithoutCamerasLeavesTheSceneCameraAlone) {
     TNode_SaverController* d = Director();
-    TTransformState transforms;
-    S.Transforms = &transforms;
+    S.Transforms = &Transforms;
     S.SceneCamera = {1, 2, 3, 40, -10};
     S.StartRunning();
     Run(5, 0.1f);
@@ -62,15 +61,14 @@ TEST_F(Cameras, DirectorWithoutCamerasLeavesTheSceneCameraAlone) {
     EXPECT_EQ(d->Current, 0);
     EXPECT_TRUE(SceneCameraAt({1, 2, 3}));
     EXPECT_FLOAT_EQ(S.SceneCamera.Yaw, 40);
-    EXPECT_FLOAT_EQ(transforms.GetProjection()._34, 0);  // never set
+    EXPECT_FLOAT_EQ(Transforms.GetProjection()._34, 0);  // never set
 }
 
 TEST_F(Cameras, OneFixedCameraIsShownAndRestartedWithTheFade) {
     TNode_SaverController* d = Director();
     TNode_StaticCamera* cam = FixedCamera("Fixed", {1, 2, 3}, 1);
     cam->FOV = 60;
-    TTransformState transforms;
-    S.Transforms = &transforms;
+    S.Transforms = &Transforms;
     S.StartRunning();
     ASSERT_EQ(d->Playlist.size(), 1u);
     EXPECT_FLOAT_EQ(d->FadeAlpha, 0);  // no fade into the first camera
@@ -78,7 +76,7 @@ TEST_F(Cameras, OneFixedCameraIsShownAndRestartedWithTheFade) {
     EXPECT_TRUE(SceneCameraAt({1, 2, 3}));
     EXPECT_NEAR(S.SceneCamera.Yaw, 90, 1e-3f);  // unrotated: looking along +z
     EXPECT_NEAR(S.SceneCamera.Pitch, 0, 1e-3f);
-    EXPECT_FLOAT_EQ(transforms.GetProjection()._11, CameraProjection(60)._11);
+    EXPECT_FLOAT_EQ(Transforms.GetProjection()._11, CameraProjection(60)._11);
     Run(1.1f, 0.1f);  // its time ran out: the same camera again, fading in
     EXPECT_EQ(d->Current, 0);
     EXPECT_GT(d->FadeAlpha, 0.9f);

@@ -8,6 +8,7 @@
 
 #include "app/TypeTable.h"
 #include "platform/Random.h"
+#include "render/TransformState.h"
 #include "scene/ProbeTypes.h"
 #include "scene/TNode_Desc.h"
 
@@ -58,6 +59,8 @@ protected:
     }
 
     TTypeRegistry Reg;
+    // Outlives the scene, which keeps a pointer to it once a test hands it over.
+    TTransformState Transforms;
     TScene S{Reg};
     float Now = 0;
     std::vector<TDelivered> Delivered;
