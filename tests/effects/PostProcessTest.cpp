@@ -99,9 +99,14 @@ TEST_F(PostProcess, RunCopiesTheFrameDownAndDrawsEachTechniqueOfEnabledEntries) 
 }
 
 TEST_F(PostProcess, WithoutVertexShadersTheChainMakesNothingAndNeverRuns) {
+    // What lives on the device goes before it.
+    Effects.Release();
+    Textures.FreeAll();
+    Buffers.Release();
     Device.Release();
     Backend.Caps.VertexShaderVersion = 0x101;
     ASSERT_EQ(Device.CreateDevice(nullptr), 0);
+    Effects.SetDevice(Device.Gfx());
     int before = Textures.Count();
     EXPECT_FALSE(Post.Init());
     EXPECT_EQ(Textures.Count(), before);

@@ -24,8 +24,10 @@ static CRenderDevice* FadeDevice(const TScene* scene) {
 
 void TNode_SaverController::Release() {
     if (Scene) Scene->UnregisterRender(this);
-    if (CRenderDevice* device = FadeDevice(Scene); device && FadeTexture)
-        device->ReleaseTexture(FadeTexture, TEXKIND_RENDERTARGET);
+    // Only a director that kept a frame looks at the device (headless scenes may hold
+    // transforms that are gone by now).
+    if (FadeTexture)
+        if (CRenderDevice* device = FadeDevice(Scene)) device->ReleaseTexture(FadeTexture, TEXKIND_RENDERTARGET);
     FadeTexture = 0;
 }
 
