@@ -2,9 +2,14 @@
 
 #include "app/AppMode.h"
 #include "app/Engine.h"
+#include "mesh/CClipLoader.h"
+#include "mesh/CMeshManager.h"
+#include "mesh/CMeshRenderer.h"
+#include "mesh/TModelServices.h"
 #include "platform/Random.h"
 #include "platform/gfx/GLDevice.h"
 #include "render/BufferManager.h"
+#include "render/CEffectManager.h"
 #include "render/CTextureManager.h"
 #include "render/RenderDevice.h"
 #include "saver/CSaverShell.h"
@@ -13,16 +18,39 @@
 namespace {
 
 // The two screensaver shells. The managers the engine does not hold yet are made here for the
-// run and handed to the shell.
+// run and handed to the shell; the models of the scene reach theirs through the scene.
 int RunSaver(int appMode, int argc, char** argv) {
+    TScene& scene = Engine().Scene;
     CGLBackend backend;
     CRenderDevice device(backend);
     CBufferManager buffers(device);
     CTextureManager textureManager(device);
     CSaverTextures textures(textureManager);
     CSoundManager sound;
-    TSaverServices services{Engine().Scene, device, buffers, textures, &sound, nullptr, nullptr};
-    return RunSaverShell(appMode, services, argc, argv);
+    CEffectManager effects;
+    CMeshRenderer renderer(device, buffers, &textureManager);
+    CMeshManager meshes;
+    CClipLoader clips;
+    TModelServices models{&meshes, &clips, &effects, &renderer};
+
+    TSaverServices services{scene, device, buffers, textures, &sound, nullptr, nullptr};
+    services.PrepareManagers = [&] {
+        effects.use_packed_data = true;
+        effects.SetDevice(device.Gfx());
+        effects.LoadAll();
+        meshes.use_packed_data = true;
+        meshes.SetDevice(&renderer);
+        clips.use_packed_data = true;
+        SetModelServices(&scene, &models);
+    };
+    services.ReleaseManagers = [&] {
+        SetModelServices(&scene, nullptr);
+        meshes.SetDevice(nullptr);
+        effects.Release();
+    };
+    int result = RunSaverShell(appMode, services, argc, argv);
+    SetModelServices(&scene, nullptr);
+    return result;
 }
 
 }  // namespace
