@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "image/Dds.h"
 #include "image/Image.h"
@@ -840,6 +841,21 @@ void CRenderDevice::DrawMarkerBox(float x, float y, float z, float size, uint32_
     world._42 = y;
     world._43 = z;
     DrawShaded(MarkerBoxBuffer, kMarkerBoxVertices / 3, world, color);
+}
+
+void CRenderDevice::DrawWorldLines(const Vec3* points, uint32_t count, bool strip, uint32_t color) {
+    if (!Device || !points) return;
+    uint32_t lines = strip ? (count >= 2 ? count - 1 : 0) : count / 2;
+    if (lines == 0) return;
+    std::vector<TMarkerVertex> v(strip ? count : lines * 2);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = {points[i].x, points[i].y, points[i].z, color};
+    Matrix saved = GetWorld();
+    SetWorld(Matrix::Identity());
+    Device->SetRenderState(RS_LIGHTING, 0);
+    Device->SetTexture(0, 0);
+    Device->SetFVF(kMarkerFvf);
+    Device->DrawPrimitiveUP(strip ? PT_LINESTRIP : PT_LINELIST, lines, v.data(), sizeof(TMarkerVertex));
+    SetWorld(saved);
 }
 
 void CRenderDevice::DrawCircle(float x, float y, float z, float radius, int plane, uint32_t nearColor,

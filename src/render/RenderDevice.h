@@ -198,6 +198,9 @@ public:
     void DrawScreenRect(float x, float y, float w, float h, uint32_t color);
     // A box of edge `size` centred on (x, y, z), shaded like the sphere.
     void DrawMarkerBox(float x, float y, float z, float size, uint32_t color);
+    // World-space lines in one colour, depth-tested: a strip through the points, or (strip
+    // false) separate segments between pairs of points.
+    void DrawWorldLines(const Vec3* points, uint32_t count, bool strip, uint32_t color);
 
     // Vertex counts of the marker buffers.
     static constexpr uint32_t kSphereVertices = 540;

@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include "mesh/EditorMesh.h"
+#include "nodes/logic/PathDrawing.h"
 #include "platform/Log.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
@@ -27,6 +28,16 @@ void TNode_CameraTrack::Release() {
 
 void TNode_CameraTrack::Render() {
     if (!Scene || Scene->IsSceneRunning() || Viewing) return;
+    if (Selected) {
+        if (CRenderDevice* device = SceneRenderDevice(Scene)) {
+            DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
+            std::vector<Vec3> targets;
+            for (int i = 0; i < Path.PointCount; ++i)
+                if (Path.IsAnchor(i) && Path.Points[i].UseTPoint)
+                    targets.insert(targets.end(), {Path.Points[i].Pos, Path.Points[i].Target});
+            device->DrawWorldLines(targets.data(), static_cast<uint32_t>(targets.size()), false, kPathCursorColor);
+        }
+    }
     if (!Selected && !Scene->AreEditorIconsShown()) return;
     // The icon looks along +z: pitch it up, then turn +z to the heading (measured from +x
     // towards +z).

@@ -1,5 +1,7 @@
 #include "nodes/logic/TNode_Track.h"
 
+#include "nodes/logic/PathDrawing.h"
+
 #include <tinyxml2.h>
 
 #include "platform/Log.h"
@@ -36,7 +38,10 @@ void TNode_Track::Update(float dt) {
     }
 }
 
-void TNode_Track::Render() {}
+void TNode_Track::Render() {
+    if (!Selected) return;
+    if (CRenderDevice* device = SceneRenderDevice(Scene)) DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
+}
 
 void TNode_Track::WriteProperties(TSceneWriter& w) {
     w.Line(5, "<Loped val=\"%i\">\n</Loped>\n", Path.Looped ? 1 : 0);

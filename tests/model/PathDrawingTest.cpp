@@ -1,0 +1,82 @@
+#include "ModelRig.h"
+#include "nodes/logic/TNode_CameraTrack.h"
+#include "nodes/logic/TNode_Track.h"
+#include "nodes/logic/PathDrawing.h"
+
+namespace {
+
+class PathDrawing : public modeltest::ModelRig<CRecordingBackend> {
+protected:
+    CRecordingDevice& Rec() { return *Backend.LastDevice; }
+
+    // Line draws (strips and lists) and marker boxes made by one render of the scene.
+    void RenderOnce(int& strips, int& lists, int& boxes) {
+        Rec().ClearRecords();
+        Scene.Render();
+        strips = lists = boxes = 0;
+        for (const GfxRecord* r : Rec().Find(GfxCall::DrawUP)) {
+            strips += r->A == PT_LINESTRIP;
+            lists += r->A == PT_LINELIST;
+        }
+        for (const GfxRecord* r : Rec().Find(GfxCall::Draw)) boxes += r->A == PT_TRIANGLELIST;
+    }
+
+    // A track of two segments (seven points).
+    template <class T>
+    T* TwoSegments(const char* type) {
+        auto* t = dynamic_cast<T*>(Scene.CreateNode(type));
+        EXPECT_NE(t, nullptr);
+        t->Path.PointCount = 7;
+        for (int i = 0; i < 7; ++i) t->Path.Points[i].Pos = {float(i), 0, 0};
+        t->Rebuild();
+        return t;
+    }
+};
+
+TEST_F(PathDrawing, TrackDrawsOnlyWhileSelected) {
+    auto* track = TwoSegments<TNode_Track>("Track");
+    int strips, lists, boxes;
+    RenderOnce(strips, lists, boxes);
+    EXPECT_EQ(strips + lists + boxes, 0);
+
+    track->SetSelected(true);
+    RenderOnce(strips, lists, boxes);
+    EXPECT_EQ(strips, 2);     // one strip a segment
+    EXPECT_EQ(lists, 1);      // the handle lines
+    EXPECT_EQ(boxes, 7 + 1);  // every point and the cursor
+    for (const GfxRecord* r : Rec().Find(GfxCall::DrawUP)) {
+        if (r->A != PT_LINESTRIP) continue;
+        EXPECT_EQ(r->B, uint32_t(kPathCurveSamples - 1));
+    }
+}
+
+TEST_F(PathDrawing, LoopedTrackLeavesOutItsLastPoint) {
+    auto* track = TwoSegments<TNode_Track>("Track");
+    ASSERT_TRUE(track->ToggleLoop());
+    track->SetSelected(true);
+    int strips, lists, boxes;
+    RenderOnce(strips, lists, boxes);
+    EXPECT_EQ(boxes, track->Path.PointCount - 1 + 1);
+}
+
+TEST_F(PathDrawing, CameraTrackAddsLinesToItsLookAtTargets) {
+    auto* cam = TwoSegments<TNode_CameraTrack>("CameraTrack");
+    cam->Path.Points[3].UseTPoint = true;
+    cam->Path.Points[3].Target = {3, 5, 0};
+    cam->SetSelected(true);
+    int strips, lists, boxes;
+    RenderOnce(strips, lists, boxes);
+    EXPECT_EQ(strips, 2);
+    EXPECT_EQ(lists, 2);  // handles, then the target line
+    const GfxRecord* last = nullptr;
+    for (const GfxRecord* r : Rec().Find(GfxCall::DrawUP))
+        if (r->A == PT_LINELIST) last = r;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->B, 1u);
+
+    cam->SetSelected(false);
+    RenderOnce(strips, lists, boxes);
+    EXPECT_EQ(strips + lists, 0);
+}
+
+}  // namespace
