@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cstdarg>
@@ -92,9 +93,11 @@ float ParseReal(const char* text) {
     auto result = std::from_chars(text, text + strlen(text), value);
     if (result.ec == std::errc::result_out_of_range) {
         // as strtof does: an overflowing value saturates, an underflowing one is zero
-        double d = 0;
-        std::from_chars(text, text + strlen(text), d);
-        return d > 0 ? 3.402823466e+38f : d < 0 ? -3.402823466e+38f : 0.0f;
+        long double wide = 0;
+        std::from_chars(text, text + strlen(text), wide);
+        if (wide > FLT_MAX) return FLT_MAX;
+        if (wide < -FLT_MAX) return -FLT_MAX;
+        return 0.0f;
     }
     return result.ec == std::errc() ? value : 0.0f;
 }

@@ -62,6 +62,7 @@ TEST(SceneValues, ReadersFollowAtofAndAtoi) {
         {"12.500000", 12.5f, 12}, {"  -3.25", -3.25f, -3}, {"+7", 7, 7}, {"abc", 0, 0},
         {"", 0, 0},               {"1e3x", 1000, 1},       {"99999999999", 1e11f, 2147483647},
         {"-99999999999", -1e11f, -2147483647 - 1},
+        {"1e999", 3.402823466e+38f, 1}, {"-1e999", -3.402823466e+38f, -1}, {"1e-999", 0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(ParseReal(c.text), c.real) << c.text;
