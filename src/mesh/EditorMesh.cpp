@@ -30,3 +30,8 @@ bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, con
     s->Renderer->DrawFixed(*mesh);
     return true;
 }
+
+CRenderDevice* SceneRenderDevice(const TScene* scene) {
+    TModelServices* s = GetModelServices(scene);
+    return s && s->Renderer ? &s->Renderer->Device() : nullptr;
+}

@@ -3,6 +3,7 @@
 // at their own size through the scene's model services, for node types that show an icon.
 #include "render/MathTypes.h"
 
+class CRenderDevice;
 class TScene;
 
 inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
@@ -11,3 +12,6 @@ inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
 // A file that failed to load once is not tried again (its warning was shown then). False when
 // nothing was drawn: no services, no renderer, no such mesh.
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position);
+
+// The render device of the scene's services, or null (headless scenes, tools).
+CRenderDevice* SceneRenderDevice(const TScene* scene);

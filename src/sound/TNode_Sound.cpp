@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "mesh/EditorMesh.h"
 #include "render/Math.h"
+#include "render/RenderDevice.h"
 #include "render/TransformState.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
@@ -13,6 +15,10 @@ namespace {
 // The library's own distance attenuation is kept out: the sample always sits at distance 1
 // and the minimum and maximum distances are beyond it, so the position only pans.
 constexpr float kNoAttenuation = 100.0f;
+
+// The editor's circles: where the sound is no longer heard, and where it is heard in full.
+constexpr uint32_t kSoundReachColor = 0x0FFFFF00;
+constexpr uint32_t kSoundFullColor = 0xFF00FF00;
 
 // The manager's 0..100 volume; never -1, which would mean "unchanged" there.
 int VolumePercent(float v) { return std::max(0, static_cast<int>(v * 100)); }
@@ -32,6 +38,21 @@ void TNode_Sound::Init() {
         Scene->RegisterRender(this, 0);
         Scene->AddToTypeIndex(this, "SFX");
     }
+}
+
+void TNode_Sound::Render() {
+    if (!Scene) return;
+    if (Selected) {
+        if (CRenderDevice* device = SceneRenderDevice(Scene)) {
+            for (int plane = 0; plane < 3; ++plane) {
+                device->DrawCircle(Position.x, Position.y, Position.z, Distance, plane, kSoundReachColor,
+                                   kSoundReachColor, false);
+                device->DrawCircle(Position.x, Position.y, Position.z, DistToFall, plane, kSoundFullColor,
+                                   kSoundFullColor, false);
+            }
+        }
+    }
+    if (Selected || Scene->AreEditorIconsShown()) DrawEditorMesh(Scene, "speaker.EMD", Matrix(), Position);
 }
 
 void TNode_Sound::Release() {

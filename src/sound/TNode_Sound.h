@@ -19,6 +19,8 @@ public:
     // On plays the sample (when the run has loaded it), off stops it.
     void SetActive(bool active) override;
     void Update(float dt) override;
+    // Editor only: the speaker marker, and while selected the two distance spheres as circles.
+    void Render() override;
     void OnStop() override;
 
     // The volume factor 0..1 at distance d from the camera: 1 up to distToFall, 0 beyond

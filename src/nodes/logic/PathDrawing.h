@@ -4,13 +4,9 @@
 // (the selected one, anchors and control points in their own colours) and the preview cursor.
 #include <vector>
 
+#include "mesh/EditorMesh.h"
 #include "nodes/logic/BezierPath.h"
 #include "render/RenderDevice.h"
-
-class TScene;
-
-// The render device of the scene's services, or null (headless scenes, tools).
-CRenderDevice* SceneRenderDevice(const TScene* scene);
 
 constexpr uint32_t kPathCurveColor = 0xFFFFFFFF;
 constexpr uint32_t kPathSelectedPointColor = 0xAAFF00FF;

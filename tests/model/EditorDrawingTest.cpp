@@ -2,10 +2,11 @@
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "nodes/logic/TNode_Track.h"
 #include "nodes/logic/PathDrawing.h"
+#include "sound/TNode_Sound.h"
 
 namespace {
 
-class PathDrawing : public modeltest::ModelRig<CRecordingBackend> {
+class EditorDrawing : public modeltest::ModelRig<CRecordingBackend> {
 protected:
     CRecordingDevice& Rec() { return *Backend.LastDevice; }
 
@@ -33,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(PathDrawing, TrackDrawsOnlyWhileSelected) {
+TEST_F(EditorDrawing, TrackDrawsOnlyWhileSelected) {
     auto* track = TwoSegments<TNode_Track>("Track");
     int strips, lists, boxes;
     RenderOnce(strips, lists, boxes);
@@ -50,7 +51,7 @@ TEST_F(PathDrawing, TrackDrawsOnlyWhileSelected) {
     }
 }
 
-TEST_F(PathDrawing, LoopedTrackLeavesOutItsLastPoint) {
+TEST_F(EditorDrawing, LoopedTrackLeavesOutItsLastPoint) {
     auto* track = TwoSegments<TNode_Track>("Track");
     ASSERT_TRUE(track->ToggleLoop());
     track->SetSelected(true);
@@ -59,7 +60,7 @@ TEST_F(PathDrawing, LoopedTrackLeavesOutItsLastPoint) {
     EXPECT_EQ(boxes, track->Path.PointCount - 1 + 1);
 }
 
-TEST_F(PathDrawing, CameraTrackAddsLinesToItsLookAtTargets) {
+TEST_F(EditorDrawing, CameraTrackAddsLinesToItsLookAtTargets) {
     auto* cam = TwoSegments<TNode_CameraTrack>("CameraTrack");
     cam->Path.Points[3].UseTPoint = true;
     cam->Path.Points[3].Target = {3, 5, 0};
@@ -77,6 +78,26 @@ TEST_F(PathDrawing, CameraTrackAddsLinesToItsLookAtTargets) {
     cam->SetSelected(false);
     RenderOnce(strips, lists, boxes);
     EXPECT_EQ(strips + lists, 0);
+}
+
+TEST_F(EditorDrawing, SoundShowsItsSpeakerAndWhileSelectedItsTwoDistances) {
+    auto* sound = dynamic_cast<TNode_Sound*>(Scene.CreateNode("Sound"));
+    ASSERT_NE(sound, nullptr);
+    auto circles = [&] {
+        int n = 0;
+        for (const GfxRecord* r : Rec().Find(GfxCall::Draw)) n += r->A == PT_LINELIST;
+        return n;
+    };
+    Rec().ClearRecords();
+    Scene.Render();
+    EXPECT_EQ(circles(), 0);
+    EXPECT_TRUE(Rec().Find(GfxCall::DrawIndexed).empty());
+
+    sound->SetSelected(true);
+    Rec().ClearRecords();
+    Scene.Render();
+    EXPECT_EQ(circles(), 6);  // three planes, two distances
+    EXPECT_FALSE(Rec().Find(GfxCall::DrawIndexed).empty()) << "the speaker marker";
 }
 
 }  // namespace
