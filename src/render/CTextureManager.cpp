@@ -61,7 +61,7 @@ bool CTextureManager::ReadBytes(const char* name, const char* folder, std::vecto
 TTextureHandle CTextureManager::Load(const char* name, const char* folder, bool reuse) {
     TTextureHandle h;
     CopyText(h.Name, name);
-    if (!name || !*name || memcmp(name, "none", 5) == 0) return h;
+    if (!name || !*name || strcmp(name, "none") == 0) return h;
     const char* dir = folder ? folder : "";
 
     int32_t index = -1;
