@@ -7,5 +7,6 @@
 constexpr int AppMode = TAVIK_APP_MODE;
 
 // Seeds the engine's random generator with the calendar time and runs the application chosen by
-// appMode; a value outside 0..3 starts nothing. Always returns 0.
+// appMode; a value outside 0..3 starts nothing. Returns 0, or 1 when a requested recording of
+// frames could not be made.
 int RunApplication(int appMode, int argc, char** argv);

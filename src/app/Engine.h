@@ -14,8 +14,9 @@ struct TEngine {
     // 2., 3. The GUI manager and the application command come here when they land.
     // 4. The scene, creating its nodes from the types above.
     TScene Scene{Types};
-    // Later members, in this order: mesh manager and clip loader, effect manager, sound
-    // manager, texture manager, buffer manager, post-processing chain, render device.
+    // The device and the resource managers are not process-wide: they take the render device
+    // by reference, so an application builds them for its run, device first (see RunSaver in
+    // RunApplication.cpp), and hands them to the scene's nodes.
 
     // The editor's two mouse-cursor image paths.
     char CursorImages[2][260] = {"none", "none"};
