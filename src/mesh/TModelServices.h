@@ -4,7 +4,8 @@
 // A scene without them (tools, headless runs) still keeps its models' properties, bounds and
 // animation; only loading meshes and drawing need them.
 //
-// The engine hands them to a scene with SetModelServices; nodes find them through their scene.
+// The application hands them to a scene with SetModelServices; nodes find them through their
+// scene.
 class CClipLoader;
 class CEffectManager;
 class CMeshManager;
@@ -18,8 +19,7 @@ struct TModelServices {
     CMeshRenderer* Renderer = nullptr;
 };
 
-// Null removes the scene's entry. The services must outlive the scene's nodes (or be removed
-// before they go).
-void SetModelServices(const TScene* scene, TModelServices* services);
+// Null takes them away. The services must outlive the scene's nodes (or be taken away first).
+void SetModelServices(TScene* scene, TModelServices* services);
 // The services of that scene, or null.
 TModelServices* GetModelServices(const TScene* scene);

@@ -18,6 +18,7 @@ class TNode;
 class TNode_GFX;
 class TTypeRegistry;
 class TTransformState;
+struct TModelServices;
 namespace tinyxml2 {
 class XMLDocument;
 }
@@ -166,6 +167,8 @@ public:
 
     // The render device's transforms (the director sets its projection there); null headless.
     TTransformState* Transforms = nullptr;
+    // What model nodes load and draw with (mesh room); null headless. Not owned.
+    TModelServices* ModelServices = nullptr;
     // Called for every node a command reaches, before the node handles it (tools and tests).
     std::function<void(TNode* target, const char* name, int count, const TCommandParam* params)> CommandObserver;
 
