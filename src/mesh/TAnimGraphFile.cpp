@@ -9,48 +9,35 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-void Int(const XMLElement* parent, const char* name, int& out) {
-    if (const char* text = ValueText(parent, name)) out = ParseInt(text);
-}
-
-void Real(const XMLElement* parent, const char* name, float& out) {
-    if (const char* text = ValueText(parent, name)) out = ParseReal(text);
-}
-
 // True only for the value 1.
 void Flag(const XMLElement* parent, const char* name, bool& out) {
     if (const char* text = ValueText(parent, name)) out = ParseInt(text) == 1;
 }
 
-template <size_t N>
-void Text(const XMLElement* parent, const char* name, char (&out)[N]) {
-    if (const char* text = ValueText(parent, name)) CopyText(out, text);
-}
-
 void ReadNode(const XMLElement* e, TAnimNodeRecord& node) {
-    Text(e, "Name", node.Name);
-    Int(e, "DefLink", node.DefLink);
-    Int(e, "StartFrame", node.StartFrame);
-    Int(e, "EndFrame", node.EndFrame);
-    Int(e, "AnimSequence", node.AnimSequence);
+    ReadText(e, "Name", node.Name);
+    ReadInt(e, "DefLink", node.DefLink);
+    ReadInt(e, "StartFrame", node.StartFrame);
+    ReadInt(e, "EndFrame", node.EndFrame);
+    ReadInt(e, "AnimSequence", node.AnimSequence);
     Flag(e, "Looped", node.Looped);
     Flag(e, "LogicNode", node.LogicNode);
     Flag(e, "RNDLinkMove", node.RNDLinkMove);
-    Real(e, "x", node.x);
-    Real(e, "y", node.y);
+    ReadReal(e, "x", node.x);
+    ReadReal(e, "y", node.y);
     for (const XMLElement* l = e->FirstChildElement("AnimLink"); l; l = l->NextSiblingElement("AnimLink")) {
         TAnimLinkRecord& link = node.Links.emplace_back();
-        Text(l, "command", link.Command);
-        Text(l, "AnimNode", link.Target);
-        Real(l, "BlendTime", link.BlendTime);
+        ReadText(l, "command", link.Command);
+        ReadText(l, "AnimNode", link.Target);
+        ReadReal(l, "BlendTime", link.BlendTime);
     }
     for (const XMLElement* v = e->FirstChildElement("Event"); v; v = v->NextSiblingElement("Event")) {
         TAnimEventRecord& event = node.Events.emplace_back();
-        Text(v, "command", event.Command);
-        Real(v, "time", event.Time);
+        ReadText(v, "command", event.Command);
+        ReadReal(v, "time", event.Time);
         for (int i = 0; i < 7; ++i) {
             char key[4] = {'p', char('1' + i), 0, 0};
-            Text(v, key, event.P[i]);
+            ReadText(v, key, event.P[i]);
         }
     }
 }
@@ -81,14 +68,14 @@ bool TAnimGraphFile::Parse(const char* text, size_t size, std::string* error) {
         if (error) *error = "no AnimGraph element";
         return false;
     }
-    Text(root, "StartNode", StartNode);
-    Int(root, "counter", Counter);
+    ReadText(root, "StartNode", StartNode);
+    ReadInt(root, "counter", Counter);
     for (const XMLElement* e = root->FirstChildElement("AnimNode"); e; e = e->NextSiblingElement("AnimNode"))
         ReadNode(e, Nodes.emplace_back());
     for (const XMLElement* e = root->FirstChildElement("AnimSequence"); e; e = e->NextSiblingElement("AnimSequence")) {
         TAnimSequenceRecord& seq = Sequences.emplace_back();
-        Text(e, "Name", seq.Name);
-        Text(e, "Path", seq.Path);
+        ReadText(e, "Name", seq.Name);
+        ReadText(e, "Path", seq.Path);
     }
     return true;
 }
