@@ -20,7 +20,6 @@
 #include "mesh/CClipLoader.h"
 #include "mesh/CMeshManager.h"
 #include "mesh/CMeshRenderer.h"
-#include "mesh/TModelServices.h"
 #include "mesh/TNode_Model.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -73,13 +72,19 @@ struct TRig {
         Effects.LoadAll();
         Textures.Init(FMT_X8R8G8B8);
         Meshes.SetDevice(&Renderer);
-        Services = {&Meshes, &Clips, &Effects, &Renderer};
-        SetModelServices(&Scene, &Services);
-        Scene.Transforms = &Device;
+        Services.Transforms = &Device;
+        Services.Device = &Device;
+        Services.Buffers = &Buffers;
+        Services.Textures = &Textures;
+        Services.Effects = &Effects;
+        Services.Meshes = &Meshes;
+        Services.Clips = &Clips;
+        Services.MeshRenderer = &Renderer;
+        Scene.SetServices(Services);
     }
     ~TRig() {
         Scene.Clear();
-        SetModelServices(&Scene, nullptr);
+        Scene.SetServices({});
         Effects.Release();
         Textures.FreeAll();
         Buffers.Release();
@@ -135,7 +140,7 @@ struct TRig {
     CMeshRenderer Renderer{Device, Buffers, &Textures};
     CMeshManager Meshes;
     CClipLoader Clips;
-    TModelServices Services;
+    TSceneServices Services;
     TScene Scene;
     bool Ready = false;
 };

@@ -5,7 +5,6 @@
 #include "mesh/CClipLoader.h"
 #include "mesh/CMeshManager.h"
 #include "mesh/CMeshRenderer.h"
-#include "mesh/TModelServices.h"
 #include "platform/Random.h"
 #include "platform/gfx/GLDevice.h"
 #include "render/BufferManager.h"
@@ -17,8 +16,8 @@
 
 namespace {
 
-// The two screensaver shells. The managers the engine does not hold yet are made here for the
-// run and handed to the shell; the models of the scene reach theirs through the scene.
+// The two screensaver shells. The device and the managers are made here for the run and handed
+// to the shell, which hands them to the scene's nodes once the device exists.
 int RunSaver(int appMode, int argc, char** argv) {
     TScene& scene = Engine().Scene;
     CGLBackend backend;
@@ -31,9 +30,13 @@ int RunSaver(int appMode, int argc, char** argv) {
     CMeshRenderer renderer(device, buffers, &textureManager);
     CMeshManager meshes;
     CClipLoader clips;
-    TModelServices models{&meshes, &clips, &effects, &renderer};
 
-    TSaverServices services{scene, device, buffers, textures, &sound, nullptr, nullptr};
+    TSaverServices services{scene, device, buffers, textures, &sound, nullptr, nullptr, {}};
+    services.Nodes.Textures = &textureManager;
+    services.Nodes.Effects = &effects;
+    services.Nodes.Meshes = &meshes;
+    services.Nodes.Clips = &clips;
+    services.Nodes.MeshRenderer = &renderer;
     services.PrepareManagers = [&] {
         effects.use_packed_data = true;
         effects.SetDevice(device.Gfx());
@@ -41,15 +44,13 @@ int RunSaver(int appMode, int argc, char** argv) {
         meshes.use_packed_data = true;
         meshes.SetDevice(&renderer);
         clips.use_packed_data = true;
-        SetModelServices(&scene, &models);
     };
     services.ReleaseManagers = [&] {
-        SetModelServices(&scene, nullptr);
         meshes.SetDevice(nullptr);
         effects.Release();
     };
     int result = RunSaverShell(appMode, services, argc, argv);
-    SetModelServices(&scene, nullptr);
+    scene.SetServices({});
     return result;
 }
 

@@ -4,22 +4,22 @@
 
 #include "mesh/CMeshManager.h"
 #include "mesh/CMeshRenderer.h"
-#include "mesh/TModelServices.h"
+#include "scene/TScene.h"
 
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position) {
-    TModelServices* s = GetModelServices(scene);
-    if (!s || !s->Meshes || !s->Renderer || !file) return false;
+    const TSceneServices& s = ServicesOf(scene);
+    if (!s.Meshes || !s.MeshRenderer || !file) return false;
     int index = -1;
-    for (int i = 0; i < s->Meshes->Count(); ++i) {
-        const TMeshEntry& e = s->Meshes->Entries[i];
+    for (int i = 0; i < s.Meshes->Count(); ++i) {
+        const TMeshEntry& e = s.Meshes->Entries[i];
         if (strcmp(e.FileName, file) == 0 && strcmp(e.Folder, kEditorMeshFolder) == 0) {
             if (!e.Loaded) return false;
             index = i;
             break;
         }
     }
-    if (index < 0) index = s->Meshes->Load(file, kEditorMeshFolder).Index;
-    TEMDMesh* mesh = s->Meshes->Get(index);
+    if (index < 0) index = s.Meshes->Load(file, kEditorMeshFolder).Index;
+    TEMDMesh* mesh = s.Meshes->Get(index);
     if (!mesh) return false;
     mesh->AttachAnimation(nullptr);
     mesh->Blend = mesh->AlphaTest = false;
@@ -27,11 +27,6 @@ bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, con
     mesh->SetRotation(rotation);
     mesh->SetPosition(position.x, position.y, position.z);
     mesh->UpdateWorld();
-    s->Renderer->DrawFixed(*mesh);
+    s.MeshRenderer->DrawFixed(*mesh);
     return true;
-}
-
-CRenderDevice* SceneRenderDevice(const TScene* scene) {
-    TModelServices* s = GetModelServices(scene);
-    return s && s->Renderer ? &s->Renderer->Device() : nullptr;
 }

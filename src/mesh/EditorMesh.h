@@ -1,9 +1,8 @@
 #pragma once
 // Marker meshes of the editor ("Data/Editor/Meshes/": cameras, speakers, lamps, arrows) drawn
-// at their own size through the scene's model services, for node types that show an icon.
+// at their own size through the scene's mesh manager and renderer, for node types that show an icon.
 #include "render/MathTypes.h"
 
-class CRenderDevice;
 class TScene;
 
 inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
@@ -12,6 +11,3 @@ inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
 // A file that failed to load once is not tried again (its warning was shown then). False when
 // nothing was drawn: no services, no renderer, no such mesh.
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position);
-
-// The render device of the scene's services, or null (headless scenes, tools).
-CRenderDevice* SceneRenderDevice(const TScene* scene);

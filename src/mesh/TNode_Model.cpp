@@ -9,7 +9,6 @@
 #include "mesh/CClipLoader.h"
 #include "mesh/CMeshRenderer.h"
 #include "mesh/TEMDMesh.h"
-#include "mesh/TModelServices.h"
 #include "platform/Text.h"
 #include "render/CEffectManager.h"
 #include "render/Math.h"
@@ -58,11 +57,11 @@ TNode_Model& TNode_Model::operator=(const TNode_Model& o) {
     return *this;
 }
 
-TModelServices* TNode_Model::Services() const { return GetModelServices(Scene); }
+const TSceneServices& TNode_Model::Services() const { return ServicesOf(Scene); }
 
 TEMDMesh* TNode_Model::Mesh() const {
-    TModelServices* s = Services();
-    return s && s->Meshes ? s->Meshes->Get(MeshHandle.Index) : nullptr;
+    const TSceneServices& s = Services();
+    return s.Meshes ? s.Meshes->Get(MeshHandle.Index) : nullptr;
 }
 
 void TNode_Model::Init() {
@@ -86,9 +85,10 @@ void TNode_Model::Release() {
 }
 
 void TNode_Model::LoadMesh(const char* name, const char* folder) {
-    TModelServices* s = Services();
-    if (s && s->Meshes) {
-        MeshHandle = s->Meshes->Load(name, folder);
+    const TSceneServices& s = Services();
+    MeshSource = s.Meshes;
+    if (s.Meshes) {
+        MeshHandle = s.Meshes->Load(name, folder);
     } else {
         MeshHandle = TMeshHandle();
         CopyText(MeshHandle.FileName, name);
@@ -99,15 +99,31 @@ void TNode_Model::LoadMesh(const char* name, const char* folder) {
 
 void TNode_Model::LoadAnimGraph(const char* name, const char* folder) {
     CopyText(AnimGraphName, name ? name : "");
+    CopyText(GraphFolder, folder ? folder : kMeshFolder);
+    GraphSource = Services().Clips;
     AnimGraph.reset();
     if (!AnimGraphName[0]) return;
     AnimGraph = std::make_unique<TAnimGraph>();
     AnimGraph->Clear();
     if (Scene) AnimGraph->SetSink(MakeSceneCommandSink(*Scene), kAnimCommandSink);
-    TModelServices* s = Services();
+    const TSceneServices& s = Services();
     // The mesh is shared, so the graph is attached to it for each use only (Render,
     // LocatorFrame), not here.
-    if (s && s->Clips) s->Clips->LoadGraph(*AnimGraph, AnimGraphName, folder ? folder : kMeshFolder);
+    if (s.Clips) s.Clips->LoadGraph(*AnimGraph, AnimGraphName, GraphFolder);
+}
+
+void TNode_Model::OnServicesChanged() {
+    const TSceneServices& s = Services();
+    if (s.Meshes != MeshSource) {
+        const TMeshHandle old = MeshHandle;  // LoadMesh rewrites the handle it reads the names from
+        LoadMesh(old.FileName, old.Folder);
+    }
+    if (s.Clips != GraphSource && AnimGraphName[0]) {
+        char name[128], folder[128];
+        CopyText(name, AnimGraphName);
+        CopyText(folder, GraphFolder);
+        LoadAnimGraph(name, folder);
+    }
 }
 
 void TNode_Model::ReadProperties(const tinyxml2::XMLElement* e) {
@@ -178,9 +194,9 @@ void TNode_Model::Update(float dt) {
 }
 
 void TNode_Model::Render() {
-    TModelServices* s = Services();
-    if (!s || !s->Renderer || !s->Effects) return;
-    CRenderDevice& device = s->Renderer->Device();
+    const TSceneServices& s = Services();
+    if (!s.MeshRenderer || !s.Effects) return;
+    CRenderDevice& device = s.MeshRenderer->Device();
     if (Color[3] < kMinVisibleAlpha || !device.IsBoxVisible(WorldCorners)) return;
     TEMDMesh* mesh = Mesh();
     if (!mesh) return;
@@ -192,7 +208,7 @@ void TNode_Model::Render() {
     mesh->AttachAnimation(AnimGraph.get());
     if (Color[3] < 1) mesh->Blend = mesh->AlphaTest = true;
 
-    CEffectManager& effects = *s->Effects;
+    CEffectManager& effects = *s.Effects;
     TEffectHandle effect = effects.Find(Technique);
     if (effect.Index < 0 || !device.IsVertexShaderSupported(2, 0)) effect = effects.Find(kFallbackEffect);
 
@@ -208,7 +224,7 @@ void TNode_Model::Render() {
     effects.SetMatrix(effect, "mView", view.Data());
     effects.SetMatrix(effect, "mInvView", invView.Data());
     device.SetWorld(Matrix::Identity());
-    s->Renderer->DrawWithEffect(*mesh, effects, effect, "RenderEMD");
+    s.MeshRenderer->DrawWithEffect(*mesh, effects, effect, "RenderEMD");
 
     mesh->Blend = mesh->AlphaTest = false;
     mesh->AttachAnimation(nullptr);

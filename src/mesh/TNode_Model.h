@@ -12,7 +12,8 @@
 #include "mesh/TAnimGraph.h"
 #include "scene/TNode.h"
 
-struct TModelServices;
+class CClipLoader;
+struct TSceneServices;
 class TEMDMesh;
 
 class TNode_Model : public TNode {
@@ -30,6 +31,8 @@ public:
     // Rebuilds the transform and bounds while Dirty, fades while running, advances the graph.
     void Update(float dt) override;
     void Render() override;
+    // Loads the mesh and the graph again from the new managers.
+    void OnServicesChanged() override;
     void OnStart() override;
     void OnStop() override;
     // "appear", "vanish", "setPower" and "Link"; the rest go to the base node.
@@ -42,7 +45,7 @@ public:
     void LoadAnimGraph(const char* name, const char* folder = "Data/Meshes/");
     // The shared mesh object, or null when none is loaded (or there are no services).
     TEMDMesh* Mesh() const;
-    TModelServices* Services() const;
+    const TSceneServices& Services() const;
     // Scale, rotation and position of this node on the shared mesh, World composed.
     void ApplyTransform(TEMDMesh& mesh) const;
     // World frame of locator `index` of the mesh with this node's animation and transform;
@@ -64,4 +67,9 @@ public:
 
 private:
     void RebuildBounds();
+
+    // The managers the mesh handle and the graph came from, so a change of services reloads.
+    const CMeshManager* MeshSource = nullptr;
+    const CClipLoader* GraphSource = nullptr;
+    char GraphFolder[128] = {};
 };

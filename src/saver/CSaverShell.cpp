@@ -31,8 +31,6 @@
 #include "scene/SceneCamera.h"
 #include "scene/TScene.h"
 #include "sound/CSoundManager.h"
-#include "sound/TNode_Music.h"
-#include "sound/TNode_Sound.h"
 
 volatile std::sig_atomic_t g_SaverSignal = 0;
 
@@ -316,6 +314,12 @@ bool CSaverShell::PrepareDevice() {
         SoundStarted = Services.Sound->Init();
         if (!SoundStarted) Log().Write("%s", "No sound output: the saver runs silently");
     }
+    TSceneServices nodes = Services.Nodes;
+    nodes.Transforms = &device;
+    nodes.Device = &device;
+    nodes.Buffers = &Services.Buffers;
+    nodes.Sound = Services.Sound;
+    Services.Scene.SetServices(nodes);
     ApplyVolumes();
     // The dialog offers 10..200 %; a file with other values must not wrap the ramp around.
     device.Settings.Brightness = std::clamp(Settings.Gamma, 10, 200);
@@ -447,7 +451,6 @@ void CSaverShell::LoadGlyphTextures() {
 bool CSaverShell::LoadScene() {
     TScene& scene = Services.Scene;
     scene.Clear();
-    scene.Transforms = &Services.Device;
     SceneLoaded = false;
     std::vector<uint8_t> bytes;
     if (!ReadDataFile(kSceneFile, true, bytes)) {
@@ -462,25 +465,8 @@ bool CSaverShell::LoadScene() {
     }
     for (const std::string& type : report.UnknownTypes)
         Log().Write("Scene: node type %s is not known here; the node is left out", type.c_str());
-    HandSoundToNodes();
     SceneLoaded = true;
     return true;
-}
-
-void CSaverShell::HandSoundToNodes() {
-    CSoundManager* sound = Services.Sound;
-    if (!sound) return;
-    for (auto& node : Services.Scene.Objects) {
-        if (auto* music = dynamic_cast<TNode_Music*>(node.get())) {
-            if (music->SoundManager) continue;
-            music->SoundManager = sound;
-            // Its streams were not opened while it had no manager.
-            std::string start = music->StartFile, loop = music->LoopFile;
-            music->SetFiles(start.c_str(), loop.c_str());
-        } else if (auto* effect = dynamic_cast<TNode_Sound*>(node.get())) {
-            if (!effect->SoundManager) effect->SoundManager = sound;
-        }
-    }
 }
 
 int CSaverShell::RunSaver() {
@@ -777,7 +763,7 @@ void CSaverShell::Shutdown() {
     }
     if (DeviceReady) {
         Services.Scene.Clear();
-        if (Services.Scene.Transforms == &d) Services.Scene.Transforms = nullptr;
+        Services.Scene.SetServices({});
         Services.Textures.FreeAll();
         for (TSaverTexture& t : GlyphTextures) t = TSaverTexture();
         for (TSaverTexture& t : LoaderTextures) t = TSaverTexture();

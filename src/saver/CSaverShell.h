@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "saver/ISaverTextures.h"
+#include "scene/TSceneServices.h"
 #include "saver/SaverCommandLine.h"
 #include "saver/SaverOverlay.h"
 #include "saver/SaverSettings.h"
@@ -39,6 +40,10 @@ struct TSaverServices {
     // data and hand them the device. Before the device goes: release what they hold.
     std::function<void()> PrepareManagers;
     std::function<void()> ReleaseManagers;
+    // What the scene's nodes load and draw with besides the above (effects, meshes, clips, the
+    // mesh renderer, textures); the shell adds the device, buffers and sound once the device
+    // exists and hands the whole set to the scene.
+    TSceneServices Nodes;
 };
 
 struct TMonitorEntry {
@@ -82,8 +87,6 @@ public:
     // Empties the scene and loads "Data\Scene.xml" from the packed data; false when missing or
     // unreadable (the scene stays empty).
     bool LoadScene();
-    // Music and sound nodes that have no sound manager yet get the shell's.
-    void HandSoundToNodes();
     // One frame of the loop: measures the time since the last one and advances by it.
     bool FrameStep();
     // Advances by seconds and draws; false without a device.

@@ -61,6 +61,7 @@ bool TNode::IsActive() { return Active; }
 void TNode::SetUpdating(bool updating) { Updating = updating; }
 bool TNode::IsUpdating() { return Updating; }
 void TNode::SetScene(TScene* scene) { Scene = scene; }
+void TNode::OnServicesChanged() {}
 void TNode::PullFromManipulator() {}
 void TNode::PushToManipulator() {}
 void TNode::OnPanelEvent() {}
@@ -129,6 +130,7 @@ void TNode_GFX::AttachTo(TNode* owner) { Owner = owner; }
 void TNode_GFX::Update(float) {}
 void TNode_GFX::Render() {}
 void TNode_GFX::SetScene(TScene* scene) { Scene = scene; }
+void TNode_GFX::OnServicesChanged() {}
 void TNode_GFX::PullFromManipulator() {}
 void TNode_GFX::PushToManipulator() {}
 void TNode_GFX::OnPanelEvent() {}

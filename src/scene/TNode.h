@@ -47,6 +47,9 @@ public:
     virtual void SetUpdating(bool updating);
     virtual bool IsUpdating();
     virtual void SetScene(TScene* scene);
+    // The scene's engine services changed (or the node joined a scene that has some): a node
+    // that loads through a manager loads again from the new one.
+    virtual void OnServicesChanged();
     virtual void PullFromManipulator();
     virtual void PushToManipulator();
     virtual void OnPanelEvent();
@@ -117,6 +120,7 @@ public:
     virtual void Update(float dt);
     virtual void Render();
     virtual void SetScene(TScene* scene);
+    virtual void OnServicesChanged();
     virtual void PullFromManipulator();
     virtual void PushToManipulator();
     virtual void OnPanelEvent();

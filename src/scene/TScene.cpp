@@ -66,10 +66,30 @@ TNode* TScene::AddNode(std::unique_ptr<TNode> node) {
 
 TNode* TScene::AddNode(std::unique_ptr<TNode> node, TNodeList list) {
     if (!node) return nullptr;
-    if (node->Scene != this) node->SetScene(this);
     auto& target = (list == TNodeList::Controllers) ? Controllers : Objects;
     target.push_back(std::move(node));
-    return target.back().get();
+    TNode* added = target.back().get();
+    if (added->Scene != this) {
+        // Made elsewhere: it meets this scene's services only now.
+        added->SetScene(this);
+        added->OnServicesChanged();
+        for (auto& m : added->Modifiers) m->OnServicesChanged();
+    }
+    return added;
+}
+
+const TSceneServices& ServicesOf(const TScene* scene) {
+    static const TSceneServices none;
+    return scene ? scene->Services() : none;
+}
+
+void TScene::SetServices(const TSceneServices& services) {
+    EngineServices = services;
+    for (auto* list : {&Controllers, &Objects})
+        for (auto& node : *list) {
+            node->OnServicesChanged();
+            for (auto& m : node->Modifiers) m->OnServicesChanged();
+        }
 }
 
 TNode* TScene::FindNode(const char* name) const {

@@ -13,12 +13,11 @@
 #include "render/MathTypes.h"
 #include "scene/PropertyTypes.h"
 #include "scene/SceneCamera.h"
+#include "scene/TSceneServices.h"
 
 class TNode;
 class TNode_GFX;
 class TTypeRegistry;
-class TTransformState;
-struct TModelServices;
 namespace tinyxml2 {
 class XMLDocument;
 }
@@ -146,6 +145,13 @@ public:
     int LoadScene(const char* path, TSceneLoadReport* report = nullptr);
     int LoadSceneText(const char* text, size_t size, TSceneLoadReport* report = nullptr);
 
+    // ---- engine services -----------------------------------------------------------------
+
+    // Replaces the services and tells every node and modifier (OnServicesChanged). An empty set
+    // takes them away; do that before the objects in it are destroyed.
+    void SetServices(const TSceneServices& services);
+    const TSceneServices& Services() const { return EngineServices; }
+
     // ---- state ---------------------------------------------------------------------------
 
     std::vector<std::unique_ptr<TNode>> Controllers;
@@ -165,10 +171,6 @@ public:
     char SceneFolder[256] = {};
     char SceneFileName[256] = {};
 
-    // The render device's transforms (the director sets its projection there); null headless.
-    TTransformState* Transforms = nullptr;
-    // What model nodes load and draw with (mesh room); null headless. Not owned.
-    TModelServices* ModelServices = nullptr;
     // Called for every node a command reaches, before the node handles it (tools and tests).
     std::function<void(TNode* target, const char* name, int count, const TCommandParam* params)> CommandObserver;
 
@@ -180,6 +182,10 @@ private:
     int LoadDocument(const tinyxml2::XMLDocument& doc, TSceneLoadReport* report);
 
     const TTypeRegistry& Registry;
+    TSceneServices EngineServices;
     // Set while Clear tears everything down, so releases skip their one-by-one removals.
     bool Clearing = false;
 };
+
+// The services of a node's scene; an empty set for a node outside any scene.
+const TSceneServices& ServicesOf(const TScene* scene);

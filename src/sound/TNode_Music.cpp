@@ -23,12 +23,7 @@ void TNode_Music::Init() {
 }
 
 void TNode_Music::Release() {
-    // The intro's notification points at this node: take it back unless another music node
-    // sharing the stream has registered since.
-    if (SoundManager) {
-        const TSoundStream* s = SoundManager->GetStream(StartStream);
-        if (s && s->OnEndUser == this) SoundManager->OnStreamEnd(StartStream, nullptr, nullptr);
-    }
+    LetGoOfStreams();
     if (Scene) Scene->RemoveFromTypeIndex(this, "SFX");
 }
 
@@ -51,40 +46,59 @@ void TNode_Music::SetFiles(const char* startFile, const char* loopFile) {
     LoadStreams();
 }
 
+void TNode_Music::LetGoOfStreams() {
+    if (!StreamOwner) return;
+    // The intro's notification points at this node: take it back unless another music node
+    // sharing the stream has registered since.
+    const TSoundStream* s = StreamOwner->GetStream(StartStream);
+    if (s && s->OnEndUser == this) StreamOwner->OnStreamEnd(StartStream, nullptr, nullptr);
+}
+
 void TNode_Music::LoadStreams() {
+    LetGoOfStreams();
     StartStream = LoopStream = -1;
-    if (!SoundManager) return;
-    if (StartFile[0]) StartStream = SoundManager->LoadStream(StartFile, SOUND_NONE);
-    if (LoopFile[0]) LoopStream = SoundManager->LoadStream(LoopFile, SOUND_LOOP);
+    StreamOwner = ServicesOf(Scene).Sound;
+    if (!StreamOwner) return;
+    if (StartFile[0]) StartStream = StreamOwner->LoadStream(StartFile, SOUND_NONE);
+    if (LoopFile[0]) LoopStream = StreamOwner->LoadStream(LoopFile, SOUND_LOOP);
+}
+
+void TNode_Music::OnServicesChanged() {
+    if (ServicesOf(Scene).Sound == StreamOwner) return;
+    if (StreamOwner) {
+        StreamOwner->StopStream(StartStream);
+        StreamOwner->StopStream(LoopStream);
+    }
+    LoadStreams();
 }
 
 void TNode_Music::IntroEnded(int, void* user) {
     auto* self = static_cast<TNode_Music*>(user);
-    if (self->SoundManager) self->SoundManager->PlayStream(self->LoopStream, true);
+    if (self->StreamOwner) self->StreamOwner->PlayStream(self->LoopStream, true);
 }
 
 void TNode_Music::SetActive(bool active) {
     Active = active;
-    if (!active || !SoundManager) return;
+    if (!active || !StreamOwner) return;
     if (StartStream >= 0) {
         // Both start over: the loop waits for the intro's end again.
-        SoundManager->StopStream(LoopStream);
-        SoundManager->PlayStream(StartStream, false);
-        SoundManager->OnStreamEnd(StartStream, &TNode_Music::IntroEnded, this);
+        StreamOwner->StopStream(LoopStream);
+        StreamOwner->PlayStream(StartStream, false);
+        StreamOwner->OnStreamEnd(StartStream, &TNode_Music::IntroEnded, this);
     } else {
-        SoundManager->PlayStream(LoopStream, true);
+        StreamOwner->PlayStream(LoopStream, true);
     }
 }
 
 void TNode_Music::OnStart() {
-    if (!SoundManager) return;
+    if (!StreamOwner) return;
     if (StartStream >= 0) {
         Fade = 1;
-        SoundManager->SetStreamAttributes(StartStream, -1, VolumePercent(Volume), -1);
-        SoundManager->SetStreamAttributes(LoopStream, -1, VolumePercent(Volume), -1);
+        StreamOwner->SetStreamAttributes(StartStream, -1, VolumePercent(Volume), -1);
+        StreamOwner->SetStreamAttributes(LoopStream, -1, VolumePercent(Volume), -1);
     } else {
         Fade = 0;
-        SoundManager->SetStreamAttributes(LoopStream, -1, 0, -1);
+        StreamOwner->SetStreamAttributes(LoopStream, -1, 0, -1);
     }
 }
 
@@ -92,11 +106,11 @@ void TNode_Music::Update(float dt) {
     TNode::Update(dt);
     if (!Scene || !Scene->IsSceneRunning()) return;
     Fade = std::min(1.0f, Fade + dt * kFadeRate);
-    if (SoundManager) SoundManager->SetStreamAttributes(LoopStream, -1, VolumePercent(Volume * Fade), -1);
+    if (StreamOwner) StreamOwner->SetStreamAttributes(LoopStream, -1, VolumePercent(Volume * Fade), -1);
 }
 
 void TNode_Music::OnStop() {
-    if (!SoundManager) return;
-    SoundManager->StopStream(StartStream);
-    SoundManager->StopStream(LoopStream);
+    if (!StreamOwner) return;
+    StreamOwner->StopStream(StartStream);
+    StreamOwner->StopStream(LoopStream);
 }

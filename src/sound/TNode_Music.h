@@ -21,12 +21,11 @@ public:
     void OnStart() override;
     void Update(float dt) override;
     void OnStop() override;
+    // Loads the streams again from the new sound manager.
+    void OnServicesChanged() override;
 
     // Sets the files (folder included, "Data\Sound\Theme.ogg") and loads them as ReadProperties does.
     void SetFiles(const char* startFile, const char* loopFile);
-
-    // Where the streams are played; null plays nothing.
-    CSoundManager* SoundManager = nullptr;
 
     int StartStream = -1;
     int LoopStream = -1;
@@ -37,5 +36,10 @@ public:
 
 private:
     void LoadStreams();
+    // Takes back the intro's end notification and stops both streams in the manager they came from.
+    void LetGoOfStreams();
     static void IntroEnded(int stream, void* user);
+
+    // The sound manager StartStream and LoopStream belong to; null plays nothing.
+    CSoundManager* StreamOwner = nullptr;
 };

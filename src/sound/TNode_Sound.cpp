@@ -43,7 +43,7 @@ void TNode_Sound::Init() {
 void TNode_Sound::Render() {
     if (!Scene) return;
     if (Selected) {
-        if (CRenderDevice* device = SceneRenderDevice(Scene)) {
+        if (CRenderDevice* device = ServicesOf(Scene).Device) {
             for (int plane = 0; plane < 3; ++plane) {
                 device->DrawCircle(Position.x, Position.y, Position.z, Distance, plane, kSoundReachColor,
                                    kSoundReachColor, false);
@@ -55,11 +55,10 @@ void TNode_Sound::Render() {
     if (Selected || Scene->AreEditorIconsShown()) DrawEditorMesh(Scene, "speaker.EMD", Matrix(), Position);
 }
 
+CSoundManager* TNode_Sound::Sound() const { return ServicesOf(Scene).Sound; }
+
 void TNode_Sound::Release() {
-    if (SoundManager) {
-        SoundManager->StopSample(SampleIndex);
-        SoundManager->FreeSample(SampleIndex);
-    }
+    DropSample();
     if (Scene) {
         Scene->UnregisterRender(this);
         Scene->RemoveFromTypeIndex(this, "SFX");
@@ -82,32 +81,51 @@ void TNode_Sound::ReadProperties(const tinyxml2::XMLElement* e) {
     ReadReal(e, "Distance", Distance);
     ReadReal(e, "DistToFall", DistToFall);
     ReadReal(e, "Volume", Volume);
-    if (SoundManager && SoundFile[0]) {
-        int probe = SoundManager->LoadSample(SoundFile, SOUND_NONE);
-        SoundManager->FreeSample(probe);
+    if (CSoundManager* sound = Sound(); sound && SoundFile[0]) {
+        int probe = sound->LoadSample(SoundFile, SOUND_NONE);
+        sound->FreeSample(probe);
     }
 }
 
-void TNode_Sound::OnStart() {
-    if (!SoundManager || !SoundFile[0]) return;
-    SoundManager->FreeSample(SampleIndex);
+void TNode_Sound::LoadSample() {
+    DropSample();
+    CSoundManager* sound = Sound();
+    if (!sound || !SoundFile[0]) return;
+    SampleOwner = sound;
     if (Is3D) {
-        SampleIndex = SoundManager->LoadSample(SoundFile, SOUND_3D);
-        SoundManager->SetSampleDefaults(SampleIndex, -1, 0, -1);
+        SampleIndex = sound->LoadSample(SoundFile, SOUND_3D);
+        sound->SetSampleDefaults(SampleIndex, -1, 0, -1);
     } else {
-        SampleIndex = SoundManager->LoadSample(SoundFile, SOUND_NONE);
-        SoundManager->SetSampleDefaults(SampleIndex, -1, VolumePercent(Volume), -1);
+        SampleIndex = sound->LoadSample(SoundFile, SOUND_NONE);
+        sound->SetSampleDefaults(SampleIndex, -1, VolumePercent(Volume), -1);
     }
     // The run switched start-up activity on before this sample existed: a node active from the
     // start begins playing now.
-    if (Active) SoundManager->PlaySample(SampleIndex, Looped);
+    if (Active) sound->PlaySample(SampleIndex, Looped);
+}
+
+void TNode_Sound::DropSample() {
+    if (SampleOwner) {
+        SampleOwner->StopSample(SampleIndex);
+        SampleOwner->FreeSample(SampleIndex);
+    }
+    SampleIndex = -1;
+    SampleOwner = nullptr;
+}
+
+void TNode_Sound::OnStart() { LoadSample(); }
+
+void TNode_Sound::OnServicesChanged() {
+    if (Sound() == SampleOwner) return;
+    DropSample();
+    if (Scene && Scene->IsSceneRunning()) LoadSample();
 }
 
 void TNode_Sound::SetActive(bool active) {
     Active = active;
-    if (!SoundManager) return;
-    if (active) SoundManager->PlaySample(SampleIndex, Looped);
-    else SoundManager->StopSample(SampleIndex);
+    if (!SampleOwner) return;
+    if (active) SampleOwner->PlaySample(SampleIndex, Looped);
+    else SampleOwner->StopSample(SampleIndex);
 }
 
 float TNode_Sound::FallOff(float d, float distance, float distToFall) {
@@ -118,19 +136,16 @@ float TNode_Sound::FallOff(float d, float distance, float distToFall) {
 
 void TNode_Sound::Update(float dt) {
     TNode::Update(dt);
-    if (!Scene || !Scene->IsSceneRunning() || !Is3D || !SoundManager) return;
-    Vec3 p = Scene->Transforms ? Vec3TransformCoord(Position, Scene->Transforms->GetView()) : Position;
+    if (!Scene || !Scene->IsSceneRunning() || !Is3D || !SampleOwner) return;
+    const TTransformState* transforms = Scene->Services().Transforms;
+    Vec3 p = transforms ? Vec3TransformCoord(Position, transforms->GetView()) : Position;
     float d = Vec3Length(p);
     // At the camera itself the direction is undefined: the last one stays, and the volume is
     // full there anyway.
-    if (d > 0) SoundManager->SetSample3DPosition(SampleIndex, p.x / d, p.y / d, p.z / d, 0, 0, 0);
+    if (d > 0) SampleOwner->SetSample3DPosition(SampleIndex, p.x / d, p.y / d, p.z / d, 0, 0, 0);
     float v = FallOff(d, Distance, DistToFall);
-    SoundManager->SetSample3DAttributes(SampleIndex, kNoAttenuation, kNoAttenuation, -1, -1, 0);
-    SoundManager->SetSampleChannel(SampleIndex, -1, VolumePercent(v * Volume), -1);
+    SampleOwner->SetSample3DAttributes(SampleIndex, kNoAttenuation, kNoAttenuation, -1, -1, 0);
+    SampleOwner->SetSampleChannel(SampleIndex, -1, VolumePercent(v * Volume), -1);
 }
 
-void TNode_Sound::OnStop() {
-    if (!SoundManager) return;
-    SoundManager->StopSample(SampleIndex);
-    SoundManager->FreeSample(SampleIndex);
-}
+void TNode_Sound::OnStop() { DropSample(); }

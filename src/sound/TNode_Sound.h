@@ -22,13 +22,12 @@ public:
     // Editor only: the speaker marker, and while selected the two distance spheres as circles.
     void Render() override;
     void OnStop() override;
+    // A sample of the old sound manager is given back; while running, the new one plays it.
+    void OnServicesChanged() override;
 
     // The volume factor 0..1 at distance d from the camera: 1 up to distToFall, 0 beyond
     // distance, linear between.
     static float FallOff(float d, float distance, float distToFall);
-
-    // Where the sample is played; null plays nothing.
-    CSoundManager* SoundManager = nullptr;
 
     bool Is3D = true;
     float Distance = 30.0f;
@@ -37,4 +36,13 @@ public:
     char SoundFile[128] = {};
     int SampleIndex = -1;
     float Volume = 1.0f;
+
+private:
+    // The scene's sound manager; null plays nothing.
+    CSoundManager* Sound() const;
+    void LoadSample();
+    void DropSample();
+
+    // The manager SampleIndex belongs to.
+    CSoundManager* SampleOwner = nullptr;
 };

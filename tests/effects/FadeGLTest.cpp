@@ -20,7 +20,10 @@ protected:
         RenderFixture::SetUp();
         if (HasFatalFailure()) return;
         RegisterAllTypes(Registry);
-        Scene.Transforms = &Device;
+        TSceneServices services;
+        services.Transforms = &Device;
+        services.Device = &Device;
+        Scene.SetServices(services);
         Director = dynamic_cast<TNode_SaverController*>(Scene.CreateNode("SaverController"));
         ASSERT_NE(Director, nullptr);
         Camera = dynamic_cast<TNode_StaticCamera*>(Scene.CreateNode("StaticCamera"));

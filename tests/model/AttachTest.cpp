@@ -233,7 +233,7 @@ TEST_F(Attach, FieldsSurviveTheSceneFileAndCopies) {
     const std::string text = Scene.SaveSceneText();
 
     TScene other(Types);
-    SetModelServices(&other, &Services);
+    other.SetServices(Services);
     ASSERT_EQ(other.LoadSceneText(text.data(), text.size()), 0);
     TNode* back = other.FindNode("Cam");
     ASSERT_NE(back, nullptr);
@@ -246,7 +246,7 @@ TEST_F(Attach, FieldsSurviveTheSceneFileAndCopies) {
     ExpectNear(b->Offset, a->Offset, 1e-5f);
     EXPECT_FALSE(back->Movable);
     other.Clear();
-    SetModelServices(&other, nullptr);
+    other.SetServices({});
 
     TNode_GFX* copy = Types.FindModifierType("Attach")->Copy(a);
     ASSERT_NE(copy, nullptr);

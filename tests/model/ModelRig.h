@@ -15,7 +15,6 @@
 #include "mesh/CMeshManager.h"
 #include "mesh/CMeshRenderer.h"
 #include "mesh/EMDFile.h"
-#include "mesh/TModelServices.h"
 #include "mesh/TNode_Model.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -48,13 +47,19 @@ protected:
         Effects.SetDevice(Device.Gfx());
         Textures.Init(FMT_X8R8G8B8);
         Meshes.SetDevice(&Renderer);
-        Services = {&Meshes, &Clips, &Effects, &Renderer};
-        SetModelServices(&Scene, &Services);
-        Scene.Transforms = &Device;
+        Services.Transforms = &Device;
+        Services.Device = &Device;
+        Services.Buffers = &Buffers;
+        Services.Textures = &Textures;
+        Services.Effects = &Effects;
+        Services.Meshes = &Meshes;
+        Services.Clips = &Clips;
+        Services.MeshRenderer = &Renderer;
+        Scene.SetServices(Services);
     }
     void TearDown() override {
         Scene.Clear();
-        SetModelServices(&Scene, nullptr);
+        Scene.SetServices({});
         Effects.Release();
         Textures.FreeAll();
         Buffers.Release();
@@ -92,7 +97,7 @@ protected:
     CMeshRenderer Renderer{Device, Buffers, &Textures};
     CMeshManager Meshes;
     CClipLoader Clips;
-    TModelServices Services;
+    TSceneServices Services;
     TTypeRegistry Types;
     TScene Scene{Types};
 };

@@ -473,7 +473,7 @@ TEST_F(ModelUnit, SceneFileRoundTripAndCopies) {
     EXPECT_NE(text.find("<Path val=\"" + Folder + "\">"), std::string::npos);
 
     TScene other(Types);
-    SetModelServices(&other, &Services);
+    other.SetServices(Services);
     ASSERT_EQ(other.LoadSceneText(text.data(), text.size()), 0);
     auto* back = dynamic_cast<TNode_Model*>(other.FindNode("M"));
     ASSERT_NE(back, nullptr);
@@ -489,7 +489,7 @@ TEST_F(ModelUnit, SceneFileRoundTripAndCopies) {
     ASSERT_NE(back->AnimGraph, nullptr);
     EXPECT_EQ(back->AnimGraph->Current, nullptr);
     other.Clear();
-    SetModelServices(&other, nullptr);
+    other.SetServices({});
 
     // A copy gets its own graph.
     TNode* copy = Types.CopyNode(m);

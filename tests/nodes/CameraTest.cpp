@@ -43,6 +43,11 @@ protected:
         return cam;
     }
     TNode_SaverController* Director() { return Add<TNode_SaverController>("SaverController", "Director"); }
+    TSceneServices TransformsOnly() {
+        TSceneServices s;
+        s.Transforms = &Transforms;
+        return s;
+    }
     bool SceneCameraAt(Vec3 p) const {
         return std::fabs(S.SceneCamera.X - p.x) < 1e-3f && std::fabs(S.SceneCamera.Y - p.y) < 1e-3f &&
                std::fabs(S.SceneCamera.Z - p.z) < 1e-3f;
@@ -53,7 +58,7 @@ protected:
 
 TEST_F(Cameras, DirectorWithoutCamerasLeavesTheSceneCameraAlone) {
     TNode_SaverController* d = Director();
-    S.Transforms = &Transforms;
+    S.SetServices(TransformsOnly());
     S.SceneCamera = {1, 2, 3, 40, -10};
     S.StartRunning();
     Run(5, 0.1f);
@@ -68,7 +73,7 @@ TEST_F(Cameras, OneFixedCameraIsShownAndRestartedWithTheFade) {
     TNode_SaverController* d = Director();
     TNode_StaticCamera* cam = FixedCamera("Fixed", {1, 2, 3}, 1);
     cam->FOV = 60;
-    S.Transforms = &Transforms;
+    S.SetServices(TransformsOnly());
     S.StartRunning();
     ASSERT_EQ(d->Playlist.size(), 1u);
     EXPECT_FLOAT_EQ(d->FadeAlpha, 0);  // no fade into the first camera

@@ -60,7 +60,7 @@ class SaverShell : public ::testing::Test {
 protected:
     SaverShell() : Device(Backend), Buffers(Device), Manager(Device), Textures(Manager), Scene(Types) {
         RegisterAllTypes(Types);
-        Shell = std::make_unique<CSSWrapper>(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+        Shell = std::make_unique<CSSWrapper>(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     }
     void SetUp() override {
         Runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", Dir.Path());
@@ -145,12 +145,12 @@ TEST_F(SaverShell, InputThatEndsEachMode) {
     for (const Case& c : cases) {
         for (SaverMode mode : {SaverMode::Preview, SaverMode::FullScreen, SaverMode::Test}) {
             bool ends = mode == SaverMode::Preview ? c.EndsPreview : mode == SaverMode::FullScreen ? c.EndsFullScreen : c.EndsTest;
-            CSSWrapper shell(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+            CSSWrapper shell(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
             shell.Mode = mode;
             shell.HandleEvent(c.Event);
             EXPECT_EQ(shell.QuitRequested, ends) << c.Name << " in " << SaverModeName(mode);
             // In the daemon's window only the window system's own requests end the run.
-            CSSWrapper hack(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+            CSSWrapper hack(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
             hack.Mode = mode;
             hack.Command.DaemonWindow = true;
             hack.HandleEvent(c.Event);
@@ -162,7 +162,7 @@ TEST_F(SaverShell, InputThatEndsEachMode) {
 
 TEST_F(SaverShell, TheSixtySixthMouseMoveEnds) {
     for (SaverMode mode : {SaverMode::FullScreen, SaverMode::Test}) {
-        CSSWrapper shell(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+        CSSWrapper shell(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
         shell.Mode = mode;
         for (int i = 0; i < 65; ++i) shell.HandleEvent(Event(WindowEventType::MouseMove));
         EXPECT_FALSE(shell.QuitRequested);
@@ -170,10 +170,10 @@ TEST_F(SaverShell, TheSixtySixthMouseMoveEnds) {
         EXPECT_TRUE(shell.QuitRequested) << SaverModeName(mode);
     }
     // Off, or in the preview: never.
-    CSSWrapper off(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+    CSSWrapper off(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     off.Mode = SaverMode::FullScreen;
     off.Settings.ExitOnMouseMove = false;
-    CSSWrapper preview(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+    CSSWrapper preview(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     preview.Mode = SaverMode::Preview;
     for (int i = 0; i < 500; ++i) {
         off.HandleEvent(Event(WindowEventType::MouseMove));
@@ -295,7 +295,7 @@ TEST_F(SaverShell, ASecondCopyDoesNotStart) {
     cmd.Mode = SaverMode::Config;
     Shell->CreateSaverWindow(cmd);
     EXPECT_TRUE(Shell->StartAllowed);
-    CSSWrapper_KOLM second(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+    CSSWrapper_KOLM second(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     second.CreateSaverWindow(cmd);
     EXPECT_FALSE(second.StartAllowed);
     EXPECT_EQ(second.Run(), 0);
@@ -311,7 +311,7 @@ TEST_F(SaverShell, ASecondCopyDoesNotStart) {
 
     // Once the first is gone the next one starts.
     Shell.reset();
-    CSSWrapper third(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr});
+    CSSWrapper third(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     third.CreateSaverWindow(cmd);
     EXPECT_TRUE(third.StartAllowed);
 }

@@ -31,7 +31,10 @@ protected:
     void SetUp() override {
         RegisterAllTypes(Types);
         ASSERT_TRUE(Sound.InitLoopback(kRate));
-        Scene.Transforms = &Transforms;
+        TSceneServices services;
+        services.Transforms = &Transforms;
+        services.Sound = &Sound;
+        Scene.SetServices(services);
         Intro = Write("Data/Sound/Intro.wav", MakeTone(TSoundKind::Wav, 2, kRate, kRate * 3 / 10, 330.0f));  // 300 ms
         Loop = Write("Data/Sound/Loop.ogg", MakeTone(TSoundKind::Ogg, 2, kRate, kRate / 2, 220.0f));
         Effect = Write("Data/Sound/Bell.flac", MakeTone(TSoundKind::Flac, 1, kRate, kRate, 880.0f));
@@ -47,7 +50,6 @@ protected:
 
     TNode_Music* AddMusic(const std::string& start, const std::string& loop, bool activeAtStart) {
         auto* m = static_cast<TNode_Music*>(Scene.CreateNode("Music"));
-        m->SoundManager = &Sound;
         m->SetName("Music");
         m->SetFiles(start.c_str(), loop.c_str());
         m->ActiveOnStartUp = activeAtStart;
@@ -56,7 +58,6 @@ protected:
 
     TNode_Sound* AddSound(bool is3D, bool activeAtStart) {
         auto* s = static_cast<TNode_Sound*>(Scene.CreateNode("Sound"));
-        s->SoundManager = &Sound;
         s->SetName("Bell");
         CopyText(s->SoundFile, Effect.c_str());
         s->Is3D = is3D;
@@ -297,7 +298,6 @@ TEST_F(SoundNodes, PropertiesRoundTripInTheirOrder) {
     std::string mxml = "<Properties>" + mw.Str() + "</Properties>";
     ASSERT_EQ(doc.Parse(mxml.c_str()), tinyxml2::XML_SUCCESS);
     auto* mb = static_cast<TNode_Music*>(Scene.CreateNode("Music"));
-    mb->SoundManager = &Sound;
     mb->ReadProperties(doc.RootElement());
     EXPECT_EQ(mb->StartStream, m->StartStream);  // same files from the disk: the same streams
     EXPECT_EQ(mb->LoopStream, m->LoopStream);
@@ -311,11 +311,9 @@ TEST_F(SoundNodes, MissingFilesAreReportedAtLoadAndPlayNothing) {
                         "<Loop val=\"Data\\Sound\\Nada.ogg\"></Loop></Properties>"),
               tinyxml2::XML_SUCCESS);
     auto* s = static_cast<TNode_Sound*>(Scene.CreateNode("Sound"));
-    s->SoundManager = &Sound;
     s->ReadProperties(doc.RootElement());
     EXPECT_TRUE(log.Has("Gone.wav"));
     auto* m = static_cast<TNode_Music*>(Scene.CreateNode("Music"));
-    m->SoundManager = &Sound;
     m->ReadProperties(doc.RootElement());
     EXPECT_EQ(m->StartStream, -1);
     EXPECT_EQ(m->LoopStream, -1);
@@ -325,6 +323,45 @@ TEST_F(SoundNodes, MissingFilesAreReportedAtLoadAndPlayNothing) {
     EXPECT_EQ(s->SampleIndex, -1);
     EXPECT_LT(Render(50).Left, 1.0);
     Scene.StopRunning();
+}
+
+TEST_F(SoundNodes, MusicLoadsItsStreamsWhenSoundArrivesAfterTheScene) {
+    const std::string xml = "<Scene><SceneObjects><Node><Name val=\"M\"/><TreePath val=\"\"/><Type val=\"Music\"/>"
+                            "<Properties><Start val=\"" + Intro + "\"/><Loop val=\"" + Loop + "\"/></Properties></Node>"
+                            "</SceneObjects><SceneControllers></SceneControllers></Scene>";
+    Scene.SetServices({});
+    ASSERT_EQ(Scene.LoadSceneText(xml.data(), xml.size()), 0);
+    auto* m = static_cast<TNode_Music*>(Scene.FindNode("M"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->StartStream, -1);
+
+    TSceneServices services;
+    services.Sound = &Sound;
+    Scene.SetServices(services);
+    const int intro = m->StartStream;
+    ASSERT_GE(intro, 0);
+    EXPECT_GE(m->LoopStream, 0);
+    Scene.StartRunning();
+    EXPECT_TRUE(Sound.IsStreamPlaying(intro));
+    EXPECT_GT(Render(50).Left, 1000.0);
+
+    // Taken away again: nothing plays, and the intro's end calls nobody back.
+    Scene.SetServices({});
+    EXPECT_EQ(m->StartStream, -1);
+    EXPECT_FALSE(Sound.IsStreamPlaying(intro));
+    EXPECT_EQ(Sound.GetStream(intro)->OnEndUser, nullptr);
+    EXPECT_LT((Render(20), Render(50)).Left, 1.0);
+    Scene.StopRunning();
+}
+
+TEST_F(SoundNodes, NodeMadeOutsideTheSceneMeetsItsServicesWhenAdded) {
+    std::unique_ptr<TNode> made(Types.CreateNode("Music", nullptr));
+    ASSERT_NE(made, nullptr);
+    auto* m = static_cast<TNode_Music*>(made.get());
+    m->SetFiles("", Loop.c_str());
+    EXPECT_EQ(m->LoopStream, -1);  // no scene, no sound
+    Scene.AddNode(std::move(made));
+    EXPECT_GE(m->LoopStream, 0);
 }
 
 TEST(SoundNodesSilent, WithoutAManagerTheNodesBehaveTheSame) {

@@ -29,7 +29,7 @@ void TNode_CameraTrack::Release() {
 void TNode_CameraTrack::Render() {
     if (!Scene || Scene->IsSceneRunning() || Viewing) return;
     if (Selected) {
-        if (CRenderDevice* device = SceneRenderDevice(Scene)) {
+        if (CRenderDevice* device = ServicesOf(Scene).Device) {
             DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
             std::vector<Vec3> targets;
             for (int i = 0; i < Path.PointCount; ++i)

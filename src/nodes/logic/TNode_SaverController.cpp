@@ -16,24 +16,18 @@ void TNode_SaverController::Init() {
     if (Scene) Scene->RegisterRender(this, 23);
 }
 
-// ---- cross-fade: the render device is the one behind the scene's transforms (none headless) ----
-
-static CRenderDevice* FadeDevice(const TScene* scene) {
-    return scene ? dynamic_cast<CRenderDevice*>(scene->Transforms) : nullptr;
-}
-
 void TNode_SaverController::Release() {
     if (Scene) Scene->UnregisterRender(this);
     // Only a director that kept a frame looks at the device (headless scenes may hold
     // transforms that are gone by now).
     if (FadeTexture)
-        if (CRenderDevice* device = FadeDevice(Scene)) device->ReleaseTexture(FadeTexture, TEXKIND_RENDERTARGET);
+        if (CRenderDevice* device = ServicesOf(Scene).Device) device->ReleaseTexture(FadeTexture, TEXKIND_RENDERTARGET);
     FadeTexture = 0;
 }
 
 void TNode_SaverController::Render() {
     if (!Scene || !Scene->IsSceneRunning() || FadeAlpha <= 0) return;
-    if (CRenderDevice* device = FadeDevice(Scene)) DrawFadeFrame(*device, FadeTexture, FadeAlpha);
+    if (CRenderDevice* device = ServicesOf(Scene).Device) DrawFadeFrame(*device, FadeTexture, FadeAlpha);
 }
 
 void TNode_SaverController::OnStart() {
@@ -76,7 +70,7 @@ bool TNode_SaverController::IsLive(const TPlaylistEntry& e) const {
 }
 
 void TNode_SaverController::ApplyProjection() {
-    if (Scene && Scene->Transforms) Scene->Transforms->SetProjection(Projection);
+    if (TTransformState* t = ServicesOf(Scene).Transforms) t->SetProjection(Projection);
 }
 
 void TNode_SaverController::SwitchCamera() {
@@ -86,7 +80,7 @@ void TNode_SaverController::SwitchCamera() {
         FirstSwitch = false;
     } else {
         FadeAlpha = 1;
-        if (CRenderDevice* device = FadeDevice(Scene)) CaptureFadeFrame(*device, FadeTexture);
+        if (CRenderDevice* device = ServicesOf(Scene).Device) CaptureFadeFrame(*device, FadeTexture);
     }
     const TPlaylistEntry& e = Playlist[static_cast<size_t>(Current)];
     if (!IsLive(e)) return;

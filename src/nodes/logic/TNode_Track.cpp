@@ -40,7 +40,7 @@ void TNode_Track::Update(float dt) {
 
 void TNode_Track::Render() {
     if (!Selected) return;
-    if (CRenderDevice* device = SceneRenderDevice(Scene)) DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
+    if (CRenderDevice* device = ServicesOf(Scene).Device) DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
 }
 
 void TNode_Track::WriteProperties(TSceneWriter& w) {
