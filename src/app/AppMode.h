@@ -1,6 +1,12 @@
 #pragma once
-// Which application an executable starts, fixed at build time per target:
-// 0 scene editor, 1 animation-graph editor, 2 screensaver, 3 second screensaver shell.
+// Which application an executable starts, fixed at build time per target (TAVIK_APP_MODE).
+enum : int {
+    kAppSceneEditor = 0,
+    kAppAnimGraphEditor = 1,
+    kAppSaver = 2,
+    kAppSaverKolm = 3,
+};
+
 #ifndef TAVIK_APP_MODE
 #define TAVIK_APP_MODE -1
 #endif

@@ -59,10 +59,9 @@ int RunSaver(int appMode, int argc, char** argv) {
 int RunApplication(int appMode, int argc, char** argv) {
     SeedRandom(static_cast<uint32_t>(time(nullptr)));
     switch (appMode) {
-        // Each application takes its case here when it lands: 0 the scene editor,
-        // 1 the animation-graph editor.
-        case 2:
-        case 3:
+        // The editors (kAppSceneEditor, kAppAnimGraphEditor) take their cases here when they land.
+        case kAppSaver:
+        case kAppSaverKolm:
             // A recording that could not be made is the one failure a caller must see.
             return RunSaver(appMode, argc, argv);
         default:

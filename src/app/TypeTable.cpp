@@ -40,37 +40,118 @@ void Modifier(TTypeRegistry& registry, const TModifierTypeInfo& info) {
 //   8 Reflection  9 Track
 // Each type is added at its place in these lists when its code lands.
 //
-// Row: type name, list, category, caption, panel file, property panel, can copy, shown while
-// running, saves position, scale, rotation.
+// Each row names its fields; the flags say whether the editor may copy the type, whether its
+// nodes are shown while the scene runs, and which of position, scale and rotation the scene
+// file keeps for them.
 void RegisterAllTypes(TTypeRegistry& registry) {
-    Node<TNode_Model>(registry, {"Model", "GeomObj", "Geometry", "Model", "Data\\Editor\\Node GUI\\Model_GUI.txt", "",
-                                 true, true, true, true, false});
-    Node<TNode_SaverController>(registry, {"SaverController", "SceneController", "Screen Saver", "Controller",
-                                           "Data\\Editor\\Node GUI\\SaverController_GUI.txt", "", false, true,
-                                           false, false, false});
-    Node<TNode_Track>(registry, {"Track", "GeomObj", "Track", "Track", "Data\\Editor\\Node GUI\\Track_GUI.txt", "",
-                                 true, false, true, false, false});
-    Node<TNode_CameraTrack>(registry, {"CameraTrack", "GeomObj", "Cameras", "TrackCam",
-                                       "Data\\Editor\\Node GUI\\CameraTrack_GUI.txt", "", true, false, false,
-                                       false, false});
-    Node<TNode_StaticCamera>(registry, {"StaticCamera", "GeomObj", "Cameras", "StaticCamera",
-                                        "Data\\Editor\\Node GUI\\StaticCamera_GUI.txt", "IDD_StaticCamera", true,
-                                        false, true, false, true});
-    Node<TNode_DualTriger>(registry, {"DualTriger", "GeomObj", "Logic", "DualTriger",
-                                      "Data\\Editor\\Node GUI\\DualTriger_GUI.txt", "IDD_DualTriger", true, false,
-                                      false, false, false});
-    Node<TNode_Triger>(registry, {"Triger", "GeomObj", "Logic", "Triger", "Data\\Editor\\Node GUI\\Triger_GUI.txt",
-                                  "", true, false, true, false, false});
-    Node<TNode_Music>(registry, {"Music", "GeomObj", "Sound", "Music", "Data\\Editor\\Node GUI\\Music_GUI.txt", "",
-                                 true, false, false, false, false});
-    Node<TNode_Sound>(registry, {"Sound", "GeomObj", "Sound", "SFX", "Data\\Editor\\Node GUI\\Sound_GUI.txt", "",
-                                 true, false, true, false, false});
+    Node<TNode_Model>(registry, {.TypeName = "Model",
+                                 .Kind = "GeomObj",
+                                 .Category = "Geometry",
+                                 .Caption = "Model",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Model_GUI.txt",
+                                 .PropertyPanel = "",
+                                 .CanCopy = true,
+                                 .ShownWhileRunning = true,
+                                 .SavesPosition = true,
+                                 .SavesScale = true,
+                                 .SavesRotation = false});
+    Node<TNode_SaverController>(registry, {.TypeName = "SaverController",
+                                           .Kind = "SceneController",
+                                           .Category = "Screen Saver",
+                                           .Caption = "Controller",
+                                           .PanelFile = "Data\\Editor\\Node GUI\\SaverController_GUI.txt",
+                                           .PropertyPanel = "",
+                                           .CanCopy = false,
+                                           .ShownWhileRunning = true,
+                                           .SavesPosition = false,
+                                           .SavesScale = false,
+                                           .SavesRotation = false});
+    Node<TNode_Track>(registry, {.TypeName = "Track",
+                                 .Kind = "GeomObj",
+                                 .Category = "Track",
+                                 .Caption = "Track",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Track_GUI.txt",
+                                 .PropertyPanel = "",
+                                 .CanCopy = true,
+                                 .ShownWhileRunning = false,
+                                 .SavesPosition = true,
+                                 .SavesScale = false,
+                                 .SavesRotation = false});
+    Node<TNode_CameraTrack>(registry, {.TypeName = "CameraTrack",
+                                       .Kind = "GeomObj",
+                                       .Category = "Cameras",
+                                       .Caption = "TrackCam",
+                                       .PanelFile = "Data\\Editor\\Node GUI\\CameraTrack_GUI.txt",
+                                       .PropertyPanel = "",
+                                       .CanCopy = true,
+                                       .ShownWhileRunning = false,
+                                       .SavesPosition = false,
+                                       .SavesScale = false,
+                                       .SavesRotation = false});
+    Node<TNode_StaticCamera>(registry, {.TypeName = "StaticCamera",
+                                        .Kind = "GeomObj",
+                                        .Category = "Cameras",
+                                        .Caption = "StaticCamera",
+                                        .PanelFile = "Data\\Editor\\Node GUI\\StaticCamera_GUI.txt",
+                                        .PropertyPanel = "IDD_StaticCamera",
+                                        .CanCopy = true,
+                                        .ShownWhileRunning = false,
+                                        .SavesPosition = true,
+                                        .SavesScale = false,
+                                        .SavesRotation = true});
+    Node<TNode_DualTriger>(registry, {.TypeName = "DualTriger",
+                                      .Kind = "GeomObj",
+                                      .Category = "Logic",
+                                      .Caption = "DualTriger",
+                                      .PanelFile = "Data\\Editor\\Node GUI\\DualTriger_GUI.txt",
+                                      .PropertyPanel = "IDD_DualTriger",
+                                      .CanCopy = true,
+                                      .ShownWhileRunning = false,
+                                      .SavesPosition = false,
+                                      .SavesScale = false,
+                                      .SavesRotation = false});
+    Node<TNode_Triger>(registry, {.TypeName = "Triger",
+                                  .Kind = "GeomObj",
+                                  .Category = "Logic",
+                                  .Caption = "Triger",
+                                  .PanelFile = "Data\\Editor\\Node GUI\\Triger_GUI.txt",
+                                  .PropertyPanel = "",
+                                  .CanCopy = true,
+                                  .ShownWhileRunning = false,
+                                  .SavesPosition = true,
+                                  .SavesScale = false,
+                                  .SavesRotation = false});
+    Node<TNode_Music>(registry, {.TypeName = "Music",
+                                 .Kind = "GeomObj",
+                                 .Category = "Sound",
+                                 .Caption = "Music",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Music_GUI.txt",
+                                 .PropertyPanel = "",
+                                 .CanCopy = true,
+                                 .ShownWhileRunning = false,
+                                 .SavesPosition = false,
+                                 .SavesScale = false,
+                                 .SavesRotation = false});
+    Node<TNode_Sound>(registry, {.TypeName = "Sound",
+                                 .Kind = "GeomObj",
+                                 .Category = "Sound",
+                                 .Caption = "SFX",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Sound_GUI.txt",
+                                 .PropertyPanel = "",
+                                 .CanCopy = true,
+                                 .ShownWhileRunning = false,
+                                 .SavesPosition = true,
+                                 .SavesScale = false,
+                                 .SavesRotation = false});
 
-    Modifier<TNode_GFX_Attach>(registry, {"Attach", "Data\\Editor\\Node GUI\\GFX_Attach_GUI.txt",
-                                          {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
-                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards",
-                                           "StaticCamera"}});
-    Modifier<TNode_GFX_Track>(registry, {"Track", "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
-                                         {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
-                                          "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards"}});
+    Modifier<TNode_GFX_Attach>(
+        registry, {.TypeName = "Attach",
+                   .PanelFile = "Data\\Editor\\Node GUI\\GFX_Attach_GUI.txt",
+                   .Targets = {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
+                               "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards", "StaticCamera"}});
+    Modifier<TNode_GFX_Track>(registry,
+                              {.TypeName = "Track",
+                               .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
+                               .Targets = {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
+                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards"}});
 }

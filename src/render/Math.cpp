@@ -538,36 +538,11 @@ bool IsBoxInFrustum(const Plane planes[6], const Vec3 corners[8]) {
 
 namespace {
 
-// The single-axis matrices of the Euler angles: each is the transpose of MatrixRotationX/Y/Z.
-Matrix EulerRx(float a) {
-    float c = std::cos(a), s = std::sin(a);
-    Matrix r;
-    r._22 = c;
-    r._23 = -s;
-    r._32 = s;
-    r._33 = c;
-    return r;
-}
-
-Matrix EulerRy(float a) {
-    float c = std::cos(a), s = std::sin(a);
-    Matrix r;
-    r._11 = c;
-    r._13 = s;
-    r._31 = -s;
-    r._33 = c;
-    return r;
-}
-
-Matrix EulerRz(float a) {
-    float c = std::cos(a), s = std::sin(a);
-    Matrix r;
-    r._11 = c;
-    r._12 = -s;
-    r._21 = s;
-    r._22 = c;
-    return r;
-}
+// The single-axis matrices of the Euler angles turn the other way round from the row-vector
+// rotations: each is the transpose of MatrixRotationX/Y/Z.
+Matrix EulerRx(float a) { return MatrixTranspose(MatrixRotationX(a)); }
+Matrix EulerRy(float a) { return MatrixTranspose(MatrixRotationY(a)); }
+Matrix EulerRz(float a) { return MatrixTranspose(MatrixRotationZ(a)); }
 
 }  // namespace
 
