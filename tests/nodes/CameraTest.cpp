@@ -86,6 +86,22 @@ TEST_F(Cameras, OneFixedCameraIsShownAndRestartedWithTheFade) {
     EXPECT_LT(d->FadeAlpha, 0.1f);
 }
 
+TEST_F(Cameras, TheDirectorNamesTheCameraItShows) {
+    EXPECT_STREQ(TNode_SaverController::ShownCameraName(S), "");  // no director
+    TNode_SaverController* d = Director();
+    EXPECT_STREQ(TNode_SaverController::ShownCameraName(S), "");  // not started
+
+    TNode_StaticCamera* cam = FixedCamera("Near", {1, 0, 0}, 5);
+    S.StartRunning();
+    EXPECT_STREQ(d->CurrentCameraName(), "Near");
+    EXPECT_STREQ(TNode_SaverController::ShownCameraName(S), "Near");
+    d->Current = 1;  // past the end
+    EXPECT_STREQ(d->CurrentCameraName(), "");
+    d->Current = 0;
+    S.DeleteNode(cam);  // the playlist still holds it
+    EXPECT_STREQ(d->CurrentCameraName(), "");
+}
+
 TEST_F(Cameras, EveryCameraGetsItsTurnInAShuffledOrder) {
     TNode_SaverController* d = Director();
     TNode_StaticCamera* a = FixedCamera("A", {1, 0, 0}, 0.5f);

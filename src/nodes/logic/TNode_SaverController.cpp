@@ -75,6 +75,24 @@ bool TNode_SaverController::IsLive(const TPlaylistEntry& e) const {
                                  : Scene->IsInTypeIndex(e.Fixed, "StaticCamera"));
 }
 
+const char* TNode_SaverController::CurrentCameraName() const {
+    if (Current < 0 || Current >= static_cast<int>(Playlist.size())) return "";
+    const TPlaylistEntry& e = Playlist[static_cast<size_t>(Current)];
+    if (!IsLive(e)) return "";
+    const TNode* node = e.Kind == 0 ? static_cast<const TNode*>(e.Path) : static_cast<const TNode*>(e.Fixed);
+    return node ? node->Name : "";
+}
+
+const char* TNode_SaverController::ShownCameraName(const TScene& scene) {
+    // Directors stay out of the type index, so they are found among the controllers. With more
+    // than one, the last that shows a camera wrote the scene camera last.
+    const char* shown = "";
+    for (const auto& n : scene.Controllers)
+        if (const auto* director = dynamic_cast<const TNode_SaverController*>(n.get()))
+            if (const char* name = director->CurrentCameraName(); name[0]) shown = name;
+    return shown;
+}
+
 void TNode_SaverController::ApplyProjection() {
     if (Scene && Scene->Transforms) Scene->Transforms->SetProjection(Projection);
 }
