@@ -1,7 +1,8 @@
 // The saver's start-up, written once for every mode: the packed configuration, the command
-// line, the device layer and the windows (CreateSaverWindow); the user's settings (Run); then,
-// for a run that plays the scene on screen or off it, the device, the managers, the loading
-// picture and the scene (StartScene). The preview opens the device the same way.
+// line, the device layer and the windows (CreateSaverWindow); the user's settings
+// (ApplyUserSettings); then, for a run that plays the scene on screen or off it, the device, the
+// managers, the loading picture and the scene (StartScene). The preview opens the device the
+// same way (OpenDevice).
 #include "saver/CSaverShell.h"
 
 #include <algorithm>
