@@ -9,6 +9,9 @@
 // shell runs on the engine's objects in the programs and on its own ones in tests. CSSWrapper
 // and CSSWrapper_KOLM are the two shells built on it; they differ in their settings location and
 // in how strictly they take the display list.
+//
+// The methods are spread by concern: CSaverShell.cpp (dispatch, configuration mode),
+// SaverStartUp.cpp, SaverWindows.cpp, SaverLoop.cpp, SaverOverlayDraw.cpp, SaverRecording.cpp.
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -149,6 +152,15 @@ protected:
     TSaverServices Services;
 
 private:
+    // The user's file over the packed settings, the shell's hook and the command line, and the
+    // device's mode taken from them (and written back as the device settled it).
+    void ApplyUserSettings();
+    // The start of a run that plays the scene, on screen or recorded: the device, the managers,
+    // the loading picture, the digits, the scene and its start. False without a device.
+    bool StartScene();
+    // The device in the mode's window setting and the textures on the packed data; false (and
+    // the failure reported) without a device.
+    bool OpenDevice(const char* failure);
     int RunSaver();
     int RunRecording();
     void RunPreview();

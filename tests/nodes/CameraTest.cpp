@@ -91,6 +91,22 @@ TEST_F(Cameras, OneFixedCameraIsShownAndRestartedWithTheFade) {
     EXPECT_LT(d->FadeAlpha, 0.1f);
 }
 
+TEST_F(Cameras, TheDirectorNamesTheCameraItShows) {
+    EXPECT_STREQ(TNode_SaverController::ShownCameraName(S), "");  // no director
+    TNode_SaverController* d = Director();
+    EXPECT_STREQ(TNode_SaverController::ShownCameraName(S), "");  // not started
+
+    TNode_StaticCamera* cam = FixedCamera("Near", {1, 0, 0}, 5);
+    S.StartRunning();
+    EXPECT_STREQ(d->CurrentCameraName(), "Near");
+    EXPECT_STREQ(TNode_SaverController::ShownCameraName(S), "Near");
+    d->Current = 1;  // past the end
+    EXPECT_STREQ(d->CurrentCameraName(), "");
+    d->Current = 0;
+    S.DeleteNode(cam);  // the playlist still holds it
+    EXPECT_STREQ(d->CurrentCameraName(), "");
+}
+
 TEST_F(Cameras, EveryCameraGetsItsTurnInAShuffledOrder) {
     TNode_SaverController* d = Director();
     TNode_StaticCamera* a = FixedCamera("A", {1, 0, 0}, 0.5f);
@@ -102,7 +118,7 @@ TEST_F(Cameras, EveryCameraGetsItsTurnInAShuffledOrder) {
     for (int i = 0; i < 100; ++i) {
         Run(0.05f, 0.05f);
         const TPlaylistEntry& e = d->Playlist[static_cast<size_t>(d->Current)];
-        seen.insert(e.Kind == 0 ? static_cast<const void*>(e.Path) : e.Fixed);
+        seen.insert(e.Kind == kPathCamera ? static_cast<const void*>(e.Path) : e.Fixed);
     }
     EXPECT_EQ(seen, (std::set<const void*>{a, b, c}));
 
@@ -121,7 +137,7 @@ TEST_F(Cameras, AFixedCameraWithTimeZeroIsSkippedInTheSameUpdate) {
     TNode_StaticCamera* zero = FixedCamera("Zero", {1, 0, 0}, 0);
     TNode_StaticCamera* five = FixedCamera("Five", {5, 0, 0}, 5);
     S.StartRunning();
-    d->Playlist = {{1, nullptr, zero}, {1, nullptr, five}};
+    d->Playlist = {{kFixedCamera, nullptr, zero}, {kFixedCamera, nullptr, five}};
     d->Current = 0;
     d->SwitchCamera();
     S.Update(0.1f);
@@ -151,7 +167,7 @@ TEST_F(Cameras, APathCameraWithoutSegmentsDoesNotHoldTheDirectorForever) {
     S.StartRunning();
     Run(0.3f, 0.1f);
     const TPlaylistEntry& e = d->Playlist[static_cast<size_t>(d->Current)];
-    EXPECT_EQ(e.Kind, 1);
+    EXPECT_EQ(e.Kind, kFixedCamera);
     EXPECT_TRUE(SceneCameraAt({7, 0, 0}));
     EXPECT_EQ(dot->Path.SegmentCount, 0);
 }

@@ -45,10 +45,10 @@ void TNode_SaverController::BuildPlaylist() {
     if (Scene) {
         if (const TTypeEntry* paths = Scene->FindTypeList("CameraTrack"))
             for (TNode* n : paths->Nodes)
-                if (auto* cam = dynamic_cast<TNode_CameraTrack*>(n)) Playlist.push_back({0, cam, nullptr});
+                if (auto* cam = dynamic_cast<TNode_CameraTrack*>(n)) Playlist.push_back({kPathCamera, cam, nullptr});
         if (const TTypeEntry* fixed = Scene->FindTypeList("StaticCamera"))
             for (TNode* n : fixed->Nodes)
-                if (auto* cam = dynamic_cast<TNode_StaticCamera*>(n)) Playlist.push_back({1, nullptr, cam});
+                if (auto* cam = dynamic_cast<TNode_StaticCamera*>(n)) Playlist.push_back({kFixedCamera, nullptr, cam});
     }
     Current = 0;
     if (Playlist.empty()) return;
@@ -65,8 +65,26 @@ void TNode_SaverController::BuildPlaylist() {
 
 bool TNode_SaverController::IsLive(const TPlaylistEntry& e) const {
     // A camera deleted in the editor since the playlist was built is not followed.
-    return Scene && (e.Kind == 0 ? Scene->IsInTypeIndex(e.Path, "CameraTrack")
+    return Scene && (e.Kind == kPathCamera ? Scene->IsInTypeIndex(e.Path, "CameraTrack")
                                  : Scene->IsInTypeIndex(e.Fixed, "StaticCamera"));
+}
+
+const char* TNode_SaverController::CurrentCameraName() const {
+    if (Current < 0 || Current >= static_cast<int>(Playlist.size())) return "";
+    const TPlaylistEntry& e = Playlist[static_cast<size_t>(Current)];
+    if (!IsLive(e)) return "";
+    const TNode* node = e.Kind == kPathCamera ? static_cast<const TNode*>(e.Path) : static_cast<const TNode*>(e.Fixed);
+    return node ? node->Name : "";
+}
+
+const char* TNode_SaverController::ShownCameraName(const TScene& scene) {
+    // Directors stay out of the type index, so they are found among the controllers. With more
+    // than one, the last that shows a camera wrote the scene camera last.
+    const char* shown = "";
+    for (const auto& n : scene.Controllers)
+        if (const auto* director = dynamic_cast<const TNode_SaverController*>(n.get()))
+            if (const char* name = director->CurrentCameraName(); name[0]) shown = name;
+    return shown;
 }
 
 void TNode_SaverController::ApplyProjection() {
@@ -85,7 +103,7 @@ void TNode_SaverController::SwitchCamera() {
     const TPlaylistEntry& e = Playlist[static_cast<size_t>(Current)];
     if (!IsLive(e)) return;
     float fov = 45;
-    if (e.Kind == 1) {
+    if (e.Kind == kFixedCamera) {
         e.Fixed->TimeLeft = e.Fixed->Time;
         fov = e.Fixed->FOV;
     } else {
@@ -107,13 +125,13 @@ void TNode_SaverController::Update(float dt) {
 
     const TPlaylistEntry& e = Playlist[static_cast<size_t>(Current)];
     if (IsLive(e)) {
-        if (e.Kind == 1 && e.Fixed->TimeLeft > 0) {
+        if (e.Kind == kFixedCamera && e.Fixed->TimeLeft > 0) {
             e.Fixed->WriteSceneCamera();
             ApplyProjection();
             return;
         }
         // A path camera without a segment has nowhere to fly: it counts as finished.
-        if (e.Kind == 0 && e.Path->Path.SegmentCount >= 1) {
+        if (e.Kind == kPathCamera && e.Path->Path.SegmentCount >= 1) {
             TNode_CameraTrack* cam = e.Path;
             cam->Distance = Distance;
             cam->Segment = Segment;

@@ -10,9 +10,13 @@
 
 class TNode_CameraTrack;
 class TNode_StaticCamera;
+class TScene;
+
+// What a playlist entry follows.
+enum TPlaylistKind : int { kPathCamera = 0, kFixedCamera = 1 };
 
 struct TPlaylistEntry {
-    int Kind = 0;  // 0 path camera, 1 fixed camera
+    TPlaylistKind Kind = kPathCamera;
     TNode_CameraTrack* Path = nullptr;
     TNode_StaticCamera* Fixed = nullptr;
     bool operator==(const TPlaylistEntry&) const = default;
@@ -38,6 +42,11 @@ public:
     // Starts the camera at Current and takes its projection; from the second switch on the
     // cross-fade restarts. Does nothing with an empty playlist.
     void SwitchCamera();
+    // The name of the camera being shown; empty before the start, with no cameras, or when the
+    // current one was deleted or has no name.
+    const char* CurrentCameraName() const;
+    // The camera the scene's director shows; empty without a director or a named camera.
+    static const char* ShownCameraName(const TScene& scene);
 
     std::vector<TPlaylistEntry> Playlist;
     int Current = -1;

@@ -1,0 +1,176 @@
+// The run on screen: the saver's frame loop, the still preview, one frame, the second tick and
+// the orderly end.
+#include "saver/CSaverShell.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/window/Events.h"
+#include "platform/window/Window.h"
+#include "render/BufferManager.h"
+#include "render/RenderDevice.h"
+#include "saver/SaverShellShared.h"
+#include "scene/SceneCamera.h"
+#include "scene/TScene.h"
+#include "sound/CSoundManager.h"
+
+namespace {
+
+constexpr const char* kPreviewPicture = "Data/Bitmap/Preview.bmp";
+
+}  // namespace
+
+int CSaverShell::RunSaver() {
+    if (!MainWindow) {
+        SaverProblem("No saver window: nothing to draw into");
+        return 0;
+    }
+    if (Mode == SaverMode::Preview) {
+        RunPreview();
+        return 0;
+    }
+    if (!StartScene()) return 0;
+
+    QuitRequested = false;
+    LastFrameMs = float(ClockMilliseconds());
+    LastTickMs = ClockMilliseconds();
+    while (!QuitRequested) {
+        PumpEvents([this](const TWindowEvent& e) { HandleEvent(e); });
+        if (FocusLostPending && !FocusRegained) CloseRequest();
+        FocusLostPending = FocusRegained = false;
+        if (g_SaverSignal) {
+            Log().Write("Signal %d: the saver ends", int(g_SaverSignal));
+            Shutdown();
+        }
+        if (QuitRequested) break;
+        if (ClockMilliseconds() - LastTickMs >= 1000) {
+            LastTickMs += 1000;
+            SecondTick();
+        }
+        FrameStep();
+    }
+    return 0;
+}
+
+void CSaverShell::RunPreview() {
+    CRenderDevice& d = Services.Device;
+    if (!OpenDevice("Cannot create the graphics device for the preview")) return;
+    DeviceReady = true;
+    if (Quad < 0) Services.Buffers.CreateVertexBuffer(Quad, kFormatScreen28, 4);
+    TSaverTexture picture = Services.Textures.Load(kPreviewPicture, "");
+    if (picture.Index < 0) Log().Write("%s", "No preview picture: the preview stays black");
+    auto paint = [&] {
+        d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        if (picture.Index >= 0) {
+            d.BeginScene();
+            d.SetRenderState(RS_ZENABLE, ZB_FALSE);
+            d.SetRenderState(RS_LIGHTING, 0);
+            Services.Textures.Bind(0, picture.Index);
+            DrawQuad(0, 0, 1, 1, 0xFFFFFFFF);
+            Services.Textures.Bind(0, -1);
+            d.EndScene();
+        }
+        d.Present();
+    };
+    QuitRequested = false;
+    uint32_t lastPaint = ClockMilliseconds();
+    paint();
+    while (!QuitRequested) {
+        bool repaint = false;
+        PumpEvents([&](const TWindowEvent& e) {
+            if (e.Type == WindowEventType::Exposed || e.Type == WindowEventType::Resized) repaint = true;
+            HandleEvent(e);
+        });
+        if (FocusLostPending && !FocusRegained) CloseRequest();
+        FocusLostPending = FocusRegained = false;
+        if (g_SaverSignal) Shutdown();
+        if (QuitRequested) break;
+        // A still picture needs no frame loop; the window is painted again when asked, and
+        // now and then for windows that never say.
+        if (repaint || ClockMilliseconds() - lastPaint >= 500) {
+            paint();
+            lastPaint = ClockMilliseconds();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool CSaverShell::FrameStep() {
+    if (!Services.Device.Gfx()) return false;
+    float now = float(ClockMilliseconds());
+    float elapsed = now - LastFrameMs;
+    if (elapsed < 0) elapsed = 0;
+    LastFrameMs = now;
+    return AdvanceFrame(elapsed * 0.001f);
+}
+
+bool CSaverShell::AdvanceFrame(float seconds) {
+    CRenderDevice& d = Services.Device;
+    if (!d.Gfx()) return false;
+    if (d.TestCooperativeLevel() != 0) return true;
+    Services.Textures.Update(seconds);
+    Services.Scene.Update(seconds);
+    if (Services.Sound) Services.Sound->Update();
+    ApplyCamera(seconds);
+    RenderFrame();
+    ++FramesThisSecond;
+    return true;
+}
+
+void CSaverShell::SecondTick() {
+    ShownFPS = FramesThisSecond;
+    FramesThisSecond = 0;
+}
+
+void CSaverShell::ApplyCamera(float) { Services.Device.SetView(SceneCameraView(Services.Scene.SceneCamera)); }
+
+void CSaverShell::RenderFrame() {
+    CRenderDevice& d = Services.Device;
+    d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF0000FF, 1.0f);
+    d.BeginScene();
+    d.SetRenderState(RS_LIGHTING, 0);
+    d.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    d.SetRenderState(RS_ZENABLE, ZB_TRUE);
+    d.SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    d.SetRenderState(RS_DESTBLEND, BLEND_ONE);
+    d.SetRenderState(RS_ALPHAREF, 5);
+    Services.Scene.Render();
+    DrawOverlay();
+    d.EndScene();
+    d.Present();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end
+
+void CSaverShell::Shutdown() {
+    // Safe to call again: each step undoes only what is still there.
+    CRenderDevice& d = Services.Device;
+    if (d.Gfx()) {
+        d.Settings.Brightness = 100;
+        d.ApplyBrightness();
+    }
+    if (DeviceReady) {
+        Services.Scene.Clear();
+        Services.Scene.SetServices({});
+        Services.Textures.FreeAll();
+        for (TSaverTexture& t : GlyphTextures) t = TSaverTexture();
+        for (TSaverTexture& t : LoaderTextures) t = TSaverTexture();
+    }
+    OnShutdown();
+    if (Services.Sound && SoundStarted) Services.Sound->Shutdown();
+    SoundStarted = false;
+    if (DeviceReady) {
+        if (Services.ReleaseManagers) Services.ReleaseManagers();
+        Services.Buffers.Release();
+        Quad = -1;
+        d.Release();
+        DeviceReady = false;
+    }
+    if (CursorHidden) ShowSystemCursor(true);
+    CursorHidden = false;
+    QuitRequested = true;
+    Log().Close();
+}
