@@ -12,6 +12,8 @@
 
 #include "platform/gfx/GfxTypes.h"
 
+struct GfxGLStats;
+
 class IGfxDevice {
 public:
     virtual ~IGfxDevice() = default;
@@ -120,6 +122,12 @@ public:
     virtual bool SetProgramFloats(GfxId program, const char* name, const float* values,
                                   uint32_t count) = 0;
     virtual bool HasProgramParameter(GfxId program, const char* name) const = 0;
+
+    // ---- back-end details, for tests and tools ----
+    // The GL device's counters (GLDevice.h); null for other devices.
+    virtual const GfxGLStats* GLStats() const { return nullptr; }
+    // What the device draws with (GL's renderer and version strings); "" for other devices.
+    virtual std::string Description() const { return std::string(); }
 };
 
 // Makes devices. A device that cannot be made (no GL, no display) gives null.
