@@ -60,14 +60,14 @@ struct TRig {
         RegisterAllTypes(Types);
         SetDisplaySource([] { return VirtualDisplays(); });
         Device.InitD3D();
-        Device.Settings.Windowed = 1;
+        Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = 800;
         Device.OffscreenHeight = 600;
         Ready = Device.CreateDevice(nullptr) == 0;
         if (!Ready) return;
         Device.SetRenderState(RS_LIGHTING, 0);
-        Device.SetView(MatrixLookAtLH({0, 3, -9}, {0, 1, 3}, {0, 1, 0}));
-        Device.SetProjection(MatrixPerspectiveFovLH(1.0f, 800.0f / 600.0f, 0.5f, 100.0f));
+        Device.Transforms().SetView(MatrixLookAtLH({0, 3, -9}, {0, 1, 3}, {0, 1, 0}));
+        Device.Transforms().SetProjection(MatrixPerspectiveFovLH(1.0f, 800.0f / 600.0f, 0.5f, 100.0f));
         Effects.SetDevice(Device.Gfx());
         Effects.DiskRoot = TAVIK_SOURCE_DIR;
         Effects.LoadAll();
@@ -75,7 +75,8 @@ struct TRig {
         Meshes.SetDevice(&Renderer);
         Services = {&Meshes, &Clips, &Effects, &Renderer};
         SetModelServices(&Scene, &Services);
-        Scene.Transforms = &Device;
+        Scene.Transforms = &Device.Transforms();
+        Scene.RenderDevice = &Device;
     }
     ~TRig() {
         Scene.Clear();

@@ -14,6 +14,7 @@
 #include "scene/PropertyTypes.h"
 #include "scene/SceneCamera.h"
 
+class CRenderDevice;
 class TNode;
 class TNode_GFX;
 class TTypeRegistry;
@@ -167,6 +168,8 @@ public:
 
     // The render device's transforms (the director sets its projection there); null headless.
     TTransformState* Transforms = nullptr;
+    // The render device those transforms belong to, set beside them; null headless. Not owned.
+    CRenderDevice* RenderDevice = nullptr;
     // What model nodes load and draw with (mesh room); null headless. Not owned.
     TModelServices* ModelServices = nullptr;
     // Called for every node a command reaches, before the node handles it (tools and tests).

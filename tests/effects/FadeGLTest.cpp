@@ -20,7 +20,8 @@ protected:
         RenderFixture::SetUp();
         if (HasFatalFailure()) return;
         RegisterAllTypes(Registry);
-        Scene.Transforms = &Device;
+        Scene.Transforms = &Device.Transforms();
+        Scene.RenderDevice = &Device;
         Director = dynamic_cast<TNode_SaverController*>(Scene.CreateNode("SaverController"));
         ASSERT_NE(Director, nullptr);
         Camera = dynamic_cast<TNode_StaticCamera*>(Scene.CreateNode("StaticCamera"));

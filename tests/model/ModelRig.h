@@ -38,19 +38,20 @@ protected:
         RegisterAllTypes(Types);
         Previous = SetDisplaySource([] { return VirtualDisplays(); });
         ASSERT_EQ(Device.InitD3D(), 0u);
-        Device.Settings.Windowed = 1;
+        Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = Width;
         Device.OffscreenHeight = Height;
         ASSERT_EQ(Device.CreateDevice(nullptr), 0) << "no device on the " << Backend.Name() << " back end";
         Device.SetRenderState(RS_LIGHTING, 0);
-        Device.SetView(MatrixLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
-        Device.SetProjection(MatrixPerspectiveFovLH(1.0f, float(Width) / float(Height), 0.5f, 100.0f));
+        Device.Transforms().SetView(MatrixLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
+        Device.Transforms().SetProjection(MatrixPerspectiveFovLH(1.0f, float(Width) / float(Height), 0.5f, 100.0f));
         Effects.SetDevice(Device.Gfx());
         Textures.Init(FMT_X8R8G8B8);
         Meshes.SetDevice(&Renderer);
         Services = {&Meshes, &Clips, &Effects, &Renderer};
         SetModelServices(&Scene, &Services);
-        Scene.Transforms = &Device;
+        Scene.Transforms = &Device.Transforms();
+        Scene.RenderDevice = &Device;
     }
     void TearDown() override {
         Scene.Clear();

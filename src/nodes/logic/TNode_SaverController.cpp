@@ -16,11 +16,9 @@ void TNode_SaverController::Init() {
     if (Scene) Scene->RegisterRender(this, 23);
 }
 
-// ---- cross-fade: the render device is the one behind the scene's transforms (none headless) ----
+// ---- cross-fade: the render device is the scene's (none headless) ----
 
-static CRenderDevice* FadeDevice(const TScene* scene) {
-    return scene ? dynamic_cast<CRenderDevice*>(scene->Transforms) : nullptr;
-}
+static CRenderDevice* FadeDevice(const TScene* scene) { return scene ? scene->RenderDevice : nullptr; }
 
 void TNode_SaverController::Release() {
     if (Scene) Scene->UnregisterRender(this);
