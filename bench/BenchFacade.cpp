@@ -20,7 +20,7 @@ struct TBench {
     explicit TBench(IGfxBackend& backend, uint32_t size = 256) : Device(backend), Buffers(Device) {
         SetDisplaySource([] { return VirtualDisplays(); });
         Device.InitD3D();
-        Device.Settings.Windowed = 1;
+        Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = size;
         Device.OffscreenHeight = size;
         Ok = Device.CreateDevice(nullptr) == 0;
@@ -57,7 +57,7 @@ void BM_FacadeMeshDraws(benchmark::State& state) {
     float x = 0;
     for (auto _ : state) {
         for (int p = 0; p < parts; p++) {
-            b.Device.SetWorld(MatrixTranslation(x, 0, float(p)));
+            b.Device.Transforms().SetWorld(MatrixTranslation(x, 0, float(p)));
             b.Buffers.SetStream(0, vb);
             b.Buffers.SetIndices(ib);
             b.Device.SetTexture(0, texture);

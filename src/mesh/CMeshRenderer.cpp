@@ -95,7 +95,7 @@ void CMeshRenderer::DrawParts(TEMDMesh& mesh, bool cullParts) {
         if (cullParts) {
             Vec3 corners[8];
             PartCorners(part, mesh.World, corners);
-            if (!RenderDevice.IsBoxVisible(corners)) continue;
+            if (!RenderDevice.Transforms().IsBoxVisible(corners)) continue;
         }
         BufferManager.SetStream(0, part.VertexBuffer);
         for (const TEMDFaceGroup& g : part.Groups) {
@@ -165,14 +165,14 @@ void CMeshRenderer::DrawWithEffect(TEMDMesh& mesh, CEffectManager& effects, cons
 }
 
 void CMeshRenderer::DrawFixed(TEMDMesh& mesh) {
-    const Matrix savedWorld = RenderDevice.GetWorld();
+    const Matrix savedWorld = RenderDevice.Transforms().GetWorld();
     const uint32_t savedBlend = RenderDevice.GetRenderState(RS_ALPHABLENDENABLE);
     const uint32_t savedSrc = RenderDevice.GetRenderState(RS_SRCBLEND);
     const uint32_t savedDest = RenderDevice.GetRenderState(RS_DESTBLEND);
     const uint32_t savedTest = RenderDevice.GetRenderState(RS_ALPHATESTENABLE);
     const uint32_t savedRef = RenderDevice.GetRenderState(RS_ALPHAREF);
 
-    RenderDevice.SetWorld(mesh.World);
+    RenderDevice.Transforms().SetWorld(mesh.World);
     RenderDevice.SetRenderState(RS_ALPHAREF, 20);
     RenderDevice.SetRenderState(RS_ALPHATESTENABLE, 1);
     DrawParts(mesh, true);
@@ -191,5 +191,5 @@ void CMeshRenderer::DrawFixed(TEMDMesh& mesh) {
     RenderDevice.SetRenderState(RS_ALPHATESTENABLE, savedTest);
     RenderDevice.SetRenderState(RS_ALPHAREF, savedRef);
     RestoreSamplers();
-    RenderDevice.SetWorld(savedWorld);
+    RenderDevice.Transforms().SetWorld(savedWorld);
 }

@@ -197,7 +197,8 @@ void TNode_Model::Render() {
     const TSceneServices& s = Services();
     if (!s.MeshRenderer || !s.Effects) return;
     CRenderDevice& device = s.MeshRenderer->Device();
-    if (Color[3] < kMinVisibleAlpha || !device.IsBoxVisible(WorldCorners)) return;
+    TTransformState& transforms = device.Transforms();
+    if (Color[3] < kMinVisibleAlpha || !transforms.IsBoxVisible(WorldCorners)) return;
     TEMDMesh* mesh = Mesh();
     if (!mesh) return;
 
@@ -212,18 +213,18 @@ void TNode_Model::Render() {
     TEffectHandle effect = effects.Find(Technique);
     if (effect.Index < 0 || !device.IsVertexShaderSupported(2, 0)) effect = effects.Find(kFallbackEffect);
 
-    device.SetWorld(World);
-    const Matrix& view = device.GetView();
-    const Matrix& invView = device.GetInvView();
+    transforms.SetWorld(World);
+    const Matrix& view = transforms.GetView();
+    const Matrix& invView = transforms.GetInvView();
     const float eye[4] = {invView._41, invView._42, invView._43, 1};
     effects.SetFloatArray(effect, "Color", Color, 4);
     effects.SetFloatArray(effect, "view_position", eye, 4);
-    effects.SetMatrix(effect, "matWorldViewProj", device.GetWorldViewProj().Data());
+    effects.SetMatrix(effect, "matWorldViewProj", transforms.GetWorldViewProj().Data());
     effects.SetMatrix(effect, "mRot", Rotation.Data());
     effects.SetMatrix(effect, "mWorld", World.Data());
     effects.SetMatrix(effect, "mView", view.Data());
     effects.SetMatrix(effect, "mInvView", invView.Data());
-    device.SetWorld(Matrix::Identity());
+    transforms.SetWorld(Matrix::Identity());
     s.MeshRenderer->DrawWithEffect(*mesh, effects, effect, "RenderEMD");
 
     mesh->Blend = mesh->AlphaTest = false;

@@ -18,7 +18,7 @@ void TTransformState::UpdateFrustum() {
 void TTransformState::SetWorld(const Matrix& m) {
     World = m;
     UpdateWorldViewProj();
-    OnTransformChanged(TransformKind::World, World);
+    Report(TransformKind::World, World);
 }
 
 void TTransformState::SetView(const Matrix& m) {
@@ -26,14 +26,14 @@ void TTransformState::SetView(const Matrix& m) {
     UpdateWorldViewProj();
     UpdateFrustum();
     MatrixInverse(InvView, View);
-    OnTransformChanged(TransformKind::View, View);
+    Report(TransformKind::View, View);
 }
 
 void TTransformState::SetProjection(const Matrix& m) {
     Projection = m;
     UpdateWorldViewProj();
     UpdateFrustum();
-    OnTransformChanged(TransformKind::Projection, Projection);
+    Report(TransformKind::Projection, Projection);
 }
 
 bool TTransformState::IsBoxVisible(const Vec3 corners[8]) const {

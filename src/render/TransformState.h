@@ -4,17 +4,25 @@
 //
 // Every Set* stores its matrix, refreshes WorldViewProj and, for view and projection only,
 // rebuilds the six frustum planes (so culling many objects costs no plane work per object).
-// Then it calls OnTransformChanged(kind, matrix) with the matrix just set. The render device
-// derives from this class and overrides that hook to hand the matrix to the GPU device; the
-// base does nothing, so the class is usable on its own in tests and tools.
+// Then it tells the change listener, if one is set, the kind and the matrix just set. The
+// render device holds one of these and listens to hand each matrix to the GPU device; without a
+// listener the class is usable on its own in tests and tools.
+#include <functional>
+#include <utility>
+
 #include "render/MathTypes.h"
 
 enum class TransformKind { World, View, Projection };
 
 class TTransformState {
 public:
+    using ChangeListener = std::function<void(TransformKind kind, const Matrix& m)>;
+
     TTransformState();
-    virtual ~TTransformState() = default;
+
+    // Replaces the listener; an empty one stops the reports. The listener must not outlive
+    // what it captures: copies of this object keep calling it.
+    void SetChangeListener(ChangeListener listener) { Listener = std::move(listener); }
 
     void SetWorld(const Matrix& m);
     // Also keeps the inverse view; a singular view leaves identity there.
@@ -34,12 +42,14 @@ public:
     bool IsBoxVisible(const Vec3 corners[8]) const;
     bool IsBoxVisible(const TBox& box) const;
 
-protected:
-    virtual void OnTransformChanged(TransformKind kind, const Matrix& m) {}
-
 private:
     void UpdateWorldViewProj();
     void UpdateFrustum();
+    void Report(TransformKind kind, const Matrix& m) const {
+        if (Listener) Listener(kind, m);
+    }
+
+    ChangeListener Listener;
 
     Matrix World, View, InvView, Projection, WorldViewProj;
     Plane Frustum[6];

@@ -124,7 +124,7 @@ void CSaverShell::SecondTick() {
     FramesThisSecond = 0;
 }
 
-void CSaverShell::ApplyCamera(float) { Services.Device.SetView(SceneCameraView(Services.Scene.SceneCamera)); }
+void CSaverShell::ApplyCamera(float) { Services.Device.Transforms().SetView(SceneCameraView(Services.Scene.SceneCamera)); }
 
 void CSaverShell::RenderFrame() {
     CRenderDevice& d = Services.Device;
@@ -149,7 +149,7 @@ void CSaverShell::Shutdown() {
     // Safe to call again: each step undoes only what is still there.
     CRenderDevice& d = Services.Device;
     if (d.Gfx()) {
-        d.Settings.Brightness = 100;
+        d.Video().Settings.Brightness = 100;
         d.ApplyBrightness();
     }
     if (DeviceReady) {

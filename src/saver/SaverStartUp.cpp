@@ -83,12 +83,13 @@ void CSaverShell::ApplyUserSettings() {
     OnBeforeStart();
     if (Command.ShowFPS) Settings.ShowFPS = true;
     CRenderDevice& device = Services.Device;
-    device.SetMode(uint32_t(std::max(Settings.Width, 0)), uint32_t(std::max(Settings.Height, 0)),
+    device.Video().SetMode(uint32_t(std::max(Settings.Width, 0)), uint32_t(std::max(Settings.Height, 0)),
                    uint32_t(std::max(Settings.BitCount, 0)), uint32_t(std::max(Settings.FSAA, 0)));
-    Settings.Width = int(device.Settings.Width);
-    Settings.Height = int(device.Settings.Height);
-    Settings.BitCount = device.Settings.Format == FMT_A8R8G8B8 || device.Settings.Format == FMT_X8R8G8B8 ? 32 : 16;
-    Settings.FSAA = int(device.Settings.MultiSampleType);
+    const TVideoSettings& chosen = device.Video().Settings;
+    Settings.Width = int(chosen.Width);
+    Settings.Height = int(chosen.Height);
+    Settings.BitCount = chosen.Format == FMT_A8R8G8B8 || chosen.Format == FMT_X8R8G8B8 ? 32 : 16;
+    Settings.FSAA = int(chosen.MultiSampleType);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,24 +109,24 @@ bool CSaverShell::OpenDevice(const char* failure) {
     CRenderDevice& device = Services.Device;
     bool ownFullScreen = Mode == SaverMode::FullScreen && !Command.DaemonWindow && MainWindow;
     if (Mode == SaverMode::Record) {
-        device.Settings.Windowed = 1;
+        device.Video().Settings.Windowed = 1;
         device.OffscreenWidth = uint32_t(Command.RecordWidth);
         device.OffscreenHeight = uint32_t(Command.RecordHeight);
     } else if (ownFullScreen) {
-        device.Settings.Windowed = 0;
+        device.Video().Settings.Windowed = 0;
         if (Settings.UseDesktopSettings) {
             int w = 0, h = 0;
             MainWindow->GetClientSize(w, h);
-            device.SetMode(uint32_t(w), uint32_t(h), uint32_t(Settings.BitCount), uint32_t(Settings.FSAA));
+            device.Video().SetMode(uint32_t(w), uint32_t(h), uint32_t(Settings.BitCount), uint32_t(Settings.FSAA));
             // The window covers the display without changing its mode, so the back buffer
             // follows the desktop's size whatever its shape.
             if (w > 0 && h > 0) {
-                device.Settings.Width = uint32_t(w);
-                device.Settings.Height = uint32_t(h);
+                device.Video().Settings.Width = uint32_t(w);
+                device.Video().Settings.Height = uint32_t(h);
             }
         }
     } else {
-        device.Settings.Windowed = 1;
+        device.Video().Settings.Windowed = 1;
     }
     if (device.CreateDevice(MainWindow) != 0) {
         SaverProblem(failure);
@@ -154,14 +155,14 @@ bool CSaverShell::PrepareDevice() {
         if (!SoundStarted) Log().Write("%s", "No sound output: the saver runs silently");
     }
     TSceneServices nodes = Services.Nodes;
-    nodes.Transforms = &device;
+    nodes.Transforms = &device.Transforms();
     nodes.Device = &device;
     nodes.Buffers = &Services.Buffers;
     nodes.Sound = Services.Sound;
     Services.Scene.SetServices(nodes);
     ApplyVolumes();
     // The dialog offers 10..200 %; a file with other values must not wrap the ramp around.
-    device.Settings.Brightness = std::clamp(Settings.Gamma, 10, 200);
+    device.Video().Settings.Brightness = std::clamp(Settings.Gamma, 10, 200);
     device.ApplyBrightness();
     DeviceReady = true;
 
@@ -221,7 +222,7 @@ void CSaverShell::InitRenderStates() {
     d.SetRenderState(RS_SHADEMODE, SHADE_GOURAUD);
     d.SetRenderState(RS_ZENABLE, ZB_TRUE);
     d.SetRenderState(RS_LIGHTING, 0);
-    d.SetWorld(Matrix());
+    d.Transforms().SetWorld(Matrix());
     Matrix projection;
     projection._11 = 1.0f / std::tan(0.35342917f);
     projection._22 = 1.0f / std::tan(0.28797933f);
@@ -229,7 +230,7 @@ void CSaverShell::InitRenderStates() {
     projection._34 = 1.0f;
     projection._43 = -0.050008334f;
     projection._44 = 0.0f;
-    d.SetProjection(projection);
+    d.Transforms().SetProjection(projection);
     for (uint32_t s = 0; s < 4; ++s) {
         d.SetSamplerState(s, SAMP_MAGFILTER, TEXF_LINEAR);
         d.SetSamplerState(s, SAMP_MINFILTER, TEXF_LINEAR);

@@ -15,6 +15,7 @@
 #include "scene/SceneCamera.h"
 #include "scene/TSceneServices.h"
 
+class CRenderDevice;
 class TNode;
 class TNode_GFX;
 class TTypeRegistry;

@@ -44,10 +44,11 @@ void TNode_Sound::Render() {
     if (!Scene) return;
     if (Selected) {
         if (CRenderDevice* device = ServicesOf(Scene).Device) {
+            CMarkerShapes& markers = device->Markers();
             for (int plane = 0; plane < 3; ++plane) {
-                device->DrawCircle(Position.x, Position.y, Position.z, Distance, plane, kSoundReachColor,
+                markers.DrawCircle(Position.x, Position.y, Position.z, Distance, plane, kSoundReachColor,
                                    kSoundReachColor, false);
-                device->DrawCircle(Position.x, Position.y, Position.z, DistToFall, plane, kSoundFullColor,
+                markers.DrawCircle(Position.x, Position.y, Position.z, DistToFall, plane, kSoundFullColor,
                                    kSoundFullColor, false);
             }
         }

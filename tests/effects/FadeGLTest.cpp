@@ -21,7 +21,7 @@ protected:
         if (HasFatalFailure()) return;
         RegisterAllTypes(Registry);
         TSceneServices services;
-        services.Transforms = &Device;
+        services.Transforms = &Device.Transforms();
         services.Device = &Device;
         Scene.SetServices(services);
         Director = dynamic_cast<TNode_SaverController*>(Scene.CreateNode("SaverController"));

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         Previous = SetDisplaySource([] { return VirtualDisplays(); });
         ASSERT_EQ(Device.InitD3D(), 0u);
-        Device.Settings.Windowed = 1;
+        Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = Width;
         Device.OffscreenHeight = Height;
         ASSERT_EQ(Device.CreateDevice(nullptr), 0) << "no device on the " << Backend.Name() << " back end";

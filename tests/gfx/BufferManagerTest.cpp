@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         Previous = SetDisplaySource([] { return VirtualDisplays(); });
         ASSERT_EQ(Device.InitD3D(), 0u);
-        Device.Settings.Windowed = 1;
+        Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = 400;
         Device.OffscreenHeight = 300;
         ASSERT_EQ(Device.CreateDevice(nullptr), 0);

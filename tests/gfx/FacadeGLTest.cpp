@@ -19,13 +19,13 @@ protected:
     void SetUp() override {
         Previous = SetDisplaySource([] { return VirtualDisplays(); });
         ASSERT_EQ(Device.InitD3D(), 0u);
-        Device.Settings.Windowed = 1;
+        Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = 64;
         Device.OffscreenHeight = 64;
         ASSERT_EQ(Device.CreateDevice(nullptr), 0) << "no OpenGL 3.3 device";
         Device.SetRenderState(RS_LIGHTING, 0);
-        Device.SetProjection(MatrixPerspectiveFovLH(1.0f, 1.0f, 0.5f, 100.0f));
-        Device.SetView(MatrixLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
+        Device.Transforms().SetProjection(MatrixPerspectiveFovLH(1.0f, 1.0f, 0.5f, 100.0f));
+        Device.Transforms().SetView(MatrixLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
     }
     void TearDown() override {
         Buffers.Release();
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(FacadeGL, SphereIsShadedAndTintedByItsColour) {
     Device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-    Device.DrawSphere(0, 0, 0, 1.0f, 0xFFFF0000);
+    Device.Markers().DrawSphere(0, 0, 0, 1.0f, 0xFFFF0000);
     Rgba centre = Pixel(32, 32);
     EXPECT_GT(centre.r, 100);
     EXPECT_EQ(centre.g, 0);
@@ -57,7 +57,7 @@ TEST_F(FacadeGL, SphereIsShadedAndTintedByItsColour) {
     EXPECT_EQ(corner.r, 0);
     // Half transparent over green: blended.
     Device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF00FF00, 1.0f);
-    Device.DrawSphere(0, 0, 0, 1.0f, 0x80FF0000);
+    Device.Markers().DrawSphere(0, 0, 0, 1.0f, 0x80FF0000);
     Rgba mixed = Pixel(32, 32);
     EXPECT_GT(mixed.r, 40);
     EXPECT_GT(mixed.g, 100);
@@ -65,7 +65,7 @@ TEST_F(FacadeGL, SphereIsShadedAndTintedByItsColour) {
 
 TEST_F(FacadeGL, ScreenLinesAndRectangles) {
     Device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
-    Device.DrawScreenRect(0.25f, 0.25f, 0.5f, 0.5f, 0xFFFFFFFF);
+    Device.Markers().DrawScreenRect(0.25f, 0.25f, 0.5f, 0.5f, 0xFFFFFFFF);
     // The outline at 16 and 48, the inside left alone.
     EXPECT_EQ(Pixel(32, 16).r, 255);
     EXPECT_EQ(Pixel(16, 32).r, 255);
@@ -104,7 +104,7 @@ TEST_F(FacadeGL, BrightnessReachesThePresentedFrame) {
     // The high byte of ramp entry 255: 100 -> 255, 0 -> 56*255 >> 8, 200 -> 65355 >> 8.
     const Case cases[] = {{100, 255}, {0, 55}, {200, 255}, {50, 156 * 255 / 256}};
     for (const Case& c : cases) {
-        Device.Settings.Brightness = c.brightness;
+        Device.Video().Settings.Brightness = c.brightness;
         Device.ApplyBrightness();
         Device.Clear(CLEAR_TARGET, 0xFFFFFFFF, 1.0f);
         Device.Present();
@@ -113,7 +113,7 @@ TEST_F(FacadeGL, BrightnessReachesThePresentedFrame) {
         EXPECT_EQ(p[0], c.expected) << c.brightness;
     }
     // Black at brightness 200 is lifted: entry 0 = 38325 -> 149.
-    Device.Settings.Brightness = 200;
+    Device.Video().Settings.Brightness = 200;
     Device.ApplyBrightness();
     Device.Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
     Device.Present();

@@ -67,20 +67,20 @@ std::vector<std::string> ModeList(const TAdapterRecord& a) {
 TEST_F(RenderSetup, ModeTableKeepsFourByThreeAndFiveByFourSortedWithSixteenBitFirst) {
     CRenderDevice device(Backend);
     ASSERT_EQ(device.InitD3D(), 0u);
-    ASSERT_EQ(device.Adapters.size(), 1u);
-    EXPECT_EQ(ModeList(device.Adapters[0]),
+    ASSERT_EQ(device.Video().Adapters.size(), 1u);
+    EXPECT_EQ(ModeList(device.Video().Adapters[0]),
               (std::vector<std::string>{"640x480x32", "800x600x16", "800x600x32", "1024x768x16", "1024x768x32",
                                         "1280x1024x32", "1600x1200x32"}));
-    EXPECT_EQ(device.Adapters[0].Modes[1].Format, uint32_t(FMT_R5G6B5));
-    EXPECT_EQ(device.Adapters[0].Modes[2].Format, uint32_t(FMT_X8R8G8B8));
+    EXPECT_EQ(device.Video().Adapters[0].Modes[1].Format, uint32_t(FMT_R5G6B5));
+    EXPECT_EQ(device.Video().Adapters[0].Modes[2].Format, uint32_t(FMT_X8R8G8B8));
     // Defaults: full screen on the first mode, best depth format, brightness neutral.
-    EXPECT_EQ(device.Settings.Windowed, 0u);
-    EXPECT_EQ(device.Settings.Width, 640u);
-    EXPECT_EQ(device.Settings.BitCount, 32);
-    EXPECT_EQ(device.Settings.DepthFormat, uint32_t(FMT_D32));
-    EXPECT_EQ(device.Settings.Brightness, 100);
-    EXPECT_EQ(device.DesktopMode.Width, 1280u);
-    EXPECT_EQ(device.DesktopMode.Format, uint32_t(FMT_X8R8G8B8));
+    EXPECT_EQ(device.Video().Settings.Windowed, 0u);
+    EXPECT_EQ(device.Video().Settings.Width, 640u);
+    EXPECT_EQ(device.Video().Settings.BitCount, 32);
+    EXPECT_EQ(device.Video().Settings.DepthFormat, uint32_t(FMT_D32));
+    EXPECT_EQ(device.Video().Settings.Brightness, 100);
+    EXPECT_EQ(device.Video().DesktopMode.Width, 1280u);
+    EXPECT_EQ(device.Video().DesktopMode.Format, uint32_t(FMT_X8R8G8B8));
     EXPECT_TRUE(Messages.empty());
 }
 
@@ -93,7 +93,7 @@ TEST_F(RenderSetup, NoUsableModeIsAnErrorWithItsMessage) {
     // A second display with modes is still found when the first has none.
     Displays.push_back(Monitor({{800, 600, 32, 60}}));
     EXPECT_EQ(device.InitD3D(), 0u);
-    EXPECT_EQ(device.Adapters.size(), 1u);
+    EXPECT_EQ(device.Video().Adapters.size(), 1u);
 }
 
 TEST_F(RenderSetup, AtMostNinetyNineModesAreCollected) {
@@ -102,7 +102,7 @@ TEST_F(RenderSetup, AtMostNinetyNineModesAreCollected) {
     Displays = {Monitor(many)};
     CRenderDevice device(Backend);
     ASSERT_EQ(device.InitD3D(), 0u);
-    EXPECT_EQ(device.Adapters[0].ModeCount, 99u);
+    EXPECT_EQ(device.Video().Adapters[0].ModeCount, 99u);
 }
 
 TEST_F(RenderSetup, VideoIniDefaultsAreWrittenAndReadBack) {
@@ -110,19 +110,19 @@ TEST_F(RenderSetup, VideoIniDefaultsAreWrittenAndReadBack) {
     std::string path = dir.Path("video.ini");
     CRenderDevice first(Backend);
     ASSERT_EQ(first.InitD3D(), 0u);
-    first.LoadVideoSettings(path.c_str());
+    first.Video().LoadVideoSettings(path.c_str());
     EXPECT_EQ(ReadAll(path),
               "FullScreen=1\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\nMultiSampleType=0\nBrightness=100\n");
     CRenderDevice second(Backend);
     ASSERT_EQ(second.InitD3D(), 0u);
-    second.LoadVideoSettings(path.c_str());
-    EXPECT_EQ(second.Settings.Width, 800u);
-    EXPECT_EQ(second.Settings.Height, 600u);
-    EXPECT_EQ(second.Settings.BitCount, 32);
-    EXPECT_EQ(second.Settings.DepthFormat, uint32_t(FMT_D24X8));
-    EXPECT_EQ(second.Settings.Windowed, 0u);
+    second.Video().LoadVideoSettings(path.c_str());
+    EXPECT_EQ(second.Video().Settings.Width, 800u);
+    EXPECT_EQ(second.Video().Settings.Height, 600u);
+    EXPECT_EQ(second.Video().Settings.BitCount, 32);
+    EXPECT_EQ(second.Video().Settings.DepthFormat, uint32_t(FMT_D24X8));
+    EXPECT_EQ(second.Video().Settings.Windowed, 0u);
     // Saving what was read gives the same file.
-    second.SaveVideoSettings(path.c_str());
+    second.Video().SaveVideoSettings(path.c_str());
     EXPECT_EQ(ReadAll(path),
               "FullScreen=1\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\nMultiSampleType=0\nBrightness=100\n");
 }
@@ -160,14 +160,14 @@ TEST_F(RenderSetup, VideoIniBadLinesAreIgnoredOneByOne) {
         std::string path = dir.Write("video.ini", text);
         CRenderDevice device(Backend);
         ASSERT_EQ(device.InitD3D(), 0u);
-        device.LoadVideoSettings(path.c_str());
+        device.Video().LoadVideoSettings(path.c_str());
         SCOPED_TRACE(n++);
-        EXPECT_EQ(device.Settings.Windowed, c.windowed);
-        EXPECT_EQ(device.Settings.Width, c.width);
-        EXPECT_EQ(device.Settings.BitCount, c.bits);
-        EXPECT_EQ(device.Settings.DepthFormat, c.depth);
-        EXPECT_EQ(device.Settings.MultiSampleType, c.multisample);
-        EXPECT_EQ(device.Settings.Brightness, c.brightness);
+        EXPECT_EQ(device.Video().Settings.Windowed, c.windowed);
+        EXPECT_EQ(device.Video().Settings.Width, c.width);
+        EXPECT_EQ(device.Video().Settings.BitCount, c.bits);
+        EXPECT_EQ(device.Video().Settings.DepthFormat, c.depth);
+        EXPECT_EQ(device.Video().Settings.MultiSampleType, c.multisample);
+        EXPECT_EQ(device.Video().Settings.Brightness, c.brightness);
         // The file is never rewritten because of bad lines.
         EXPECT_EQ(ReadAll(path), text);
     }
@@ -176,33 +176,33 @@ TEST_F(RenderSetup, VideoIniBadLinesAreIgnoredOneByOne) {
 TEST_F(RenderSetup, SetModeNextModeAndPrevMode) {
     CRenderDevice device(Backend);
     ASSERT_EQ(device.InitD3D(), 0u);
-    device.SetMode(1024, 768, 16, 1);
-    EXPECT_EQ(device.Settings.Width, 1024u);
-    EXPECT_EQ(device.Settings.Format, uint32_t(FMT_R5G6B5));
-    EXPECT_EQ(device.Settings.MultiSampleType, 0u);  // 1 is not a multisample type
-    device.SetMode(1280, 800, 32, 0);                // not in the table: unchanged
-    EXPECT_EQ(device.Settings.Width, 1024u);
+    device.Video().SetMode(1024, 768, 16, 1);
+    EXPECT_EQ(device.Video().Settings.Width, 1024u);
+    EXPECT_EQ(device.Video().Settings.Format, uint32_t(FMT_R5G6B5));
+    EXPECT_EQ(device.Video().Settings.MultiSampleType, 0u);  // 1 is not a multisample type
+    device.Video().SetMode(1280, 800, 32, 0);                // not in the table: unchanged
+    EXPECT_EQ(device.Video().Settings.Width, 1024u);
 
     TVideoMode m{800, 600, FMT_X8R8G8B8, 32};
-    device.NextMode(m);
+    device.Video().NextMode(m);
     EXPECT_EQ(m.Width, 1024u);
     EXPECT_EQ(m.BitCount, 16u);
-    device.PrevMode(m);
-    device.PrevMode(m);
+    device.Video().PrevMode(m);
+    device.Video().PrevMode(m);
     EXPECT_EQ(m.Width, 800u);
     EXPECT_EQ(m.BitCount, 16u);
     // Wrapping both ways.
     m = {1600, 1200, FMT_X8R8G8B8, 32};
-    device.NextMode(m);
+    device.Video().NextMode(m);
     EXPECT_EQ(m.Width, 640u);
-    device.PrevMode(m);
+    device.Video().PrevMode(m);
     EXPECT_EQ(m.Width, 1600u);
     // Unknown modes: first for Next, last for Prev.
     m = {1234, 567, 0, 32};
-    device.NextMode(m);
+    device.Video().NextMode(m);
     EXPECT_EQ(m.Width, 640u);
     m = {1234, 567, 0, 32};
-    device.PrevMode(m);
+    device.Video().PrevMode(m);
     EXPECT_EQ(m.Width, 1600u);
 }
 
@@ -228,8 +228,8 @@ TEST_F(RenderSetup, CreateDeviceBuildsTheBackBufferFromTheSettings) {
     Backend.Caps.MaxSamples = 2;
     CRenderDevice device(Backend);
     ASSERT_EQ(device.InitD3D(), 0u);
-    device.SetMode(1024, 768, 32, 0);
-    device.Settings.MultiSampleType = 4;  // in the list, but the device allows only 2
+    device.Video().SetMode(1024, 768, 32, 0);
+    device.Video().Settings.MultiSampleType = 4;  // in the list, but the device allows only 2
     ASSERT_EQ(device.CreateDevice(nullptr), 0);
     ASSERT_EQ(Backend.Requests.size(), 1u);
     EXPECT_EQ(Backend.Requests[0].Width, 1024u);
@@ -239,7 +239,7 @@ TEST_F(RenderSetup, CreateDeviceBuildsTheBackBufferFromTheSettings) {
     EXPECT_EQ(device.PresentParams.Width, 1024u);
 
     // In a window the back buffer is the window's, never the settings' size.
-    device.Settings.Windowed = 1;
+    device.Video().Settings.Windowed = 1;
     device.OffscreenWidth = 96;
     device.OffscreenHeight = 64;
     ASSERT_EQ(device.CreateDevice(nullptr), 0);
@@ -259,8 +259,8 @@ TEST_F(RenderSetup, CreateDeviceRetriesOnceInSafeMode) {
     Backend.FailCount = 1;
     CRenderDevice device(Backend);
     ASSERT_EQ(device.InitD3D(), 0u);
-    device.Settings.Windowed = 1;
-    device.SetMode(1024, 768, 32, 0);
+    device.Video().Settings.Windowed = 1;
+    device.Video().SetMode(1024, 768, 32, 0);
     ASSERT_EQ(device.CreateDevice(nullptr), 0);
     ASSERT_EQ(Backend.Requests.size(), 2u);
     const GfxCreateParams& safe = Backend.Requests[1];
@@ -280,7 +280,7 @@ TEST_F(RenderSetup, CreateDeviceRetriesOnceInSafeMode) {
     EXPECT_EQ(failing.Gfx(), nullptr);
     // Calls on a device that never came are harmless.
     failing.SetRenderState(RS_ZENABLE, 0);
-    failing.DrawSphere(0, 0, 0, 1, 0xFFFFFFFF);
+    failing.Markers().DrawSphere(0, 0, 0, 1, 0xFFFFFFFF);
     EXPECT_EQ(failing.QueryResult(failing.CreateQuery()), 0u);
     Log().Close();
     std::string log = ReadAll(logPath);
@@ -296,7 +296,7 @@ protected:
         RenderSetup::SetUp();
         Device = std::make_unique<CRenderDevice>(Backend);
         ASSERT_EQ(Device->InitD3D(), 0u);
-        Device->Settings.Windowed = 1;
+        Device->Video().Settings.Windowed = 1;
         Device->OffscreenWidth = 200;
         Device->OffscreenHeight = 100;
         ASSERT_EQ(Device->CreateDevice(nullptr), 0);
@@ -347,12 +347,12 @@ TEST_F(RenderFacade, QueriesKeepTheirSlotsAcrossAReset) {
 
 TEST_F(RenderFacade, TransformsReachTheDevice) {
     Matrix m = MatrixTranslation(1, 2, 3);
-    Device->SetWorld(m);
+    Device->Transforms().SetWorld(m);
     float got[16];
     Rec->GetTransform(GfxTransform::World, got);
     EXPECT_EQ(got[12], 1.0f);
     EXPECT_EQ(got[14], 3.0f);
-    Device->SetView(MatrixTranslation(0, 0, 5));
+    Device->Transforms().SetView(MatrixTranslation(0, 0, 5));
     Rec->GetTransform(GfxTransform::View, got);
     EXPECT_EQ(got[14], 5.0f);
     // A reset puts the device's states back; the device gets the transforms again.
@@ -361,9 +361,27 @@ TEST_F(RenderFacade, TransformsReachTheDevice) {
     EXPECT_EQ(got[13], 2.0f);
 }
 
+TEST_F(RenderFacade, MarkersFollowARecreatedDeviceAndStopWhenItFails) {
+    ASSERT_EQ(Device->CreateDevice(nullptr), 0);
+    Rec = Backend.LastDevice;
+    Device->Markers().DrawSphere(0, 0, 0, 1.0f, 0xFFFFFFFF);
+    const GfxRecord* draw = Rec->Last(GfxCall::Draw);
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->Vertices.size(), size_t(CMarkerShapes::kSphereVertices) * 16);
+
+    Backend.FailCount = 2;
+    ASSERT_EQ(Device->CreateDevice(nullptr), 2);
+    ASSERT_EQ(Device->Gfx(), nullptr);
+    // The old device is gone: neither the markers nor the transforms may reach it.
+    Device->Markers().DrawSphere(0, 0, 0, 1.0f, 0xFFFFFFFF);
+    Device->Markers().DrawScreenRect(0, 0, 1, 1, 0xFFFFFFFF);
+    Device->Transforms().SetWorld(MatrixTranslation(1, 0, 0));
+    EXPECT_EQ(Device->Transforms().GetWorld()._41, 1.0f);
+}
+
 TEST_F(RenderFacade, SphereDrawsWithTextureFactorAndPutsStatesBack) {
-    Device->SetWorld(MatrixTranslation(7, 0, 0));
-    Device->DrawSphere(1, 2, 3, 2.0f, 0x80FF0000);
+    Device->Transforms().SetWorld(MatrixTranslation(7, 0, 0));
+    Device->Markers().DrawSphere(1, 2, 3, 2.0f, 0x80FF0000);
     const GfxRecord* draw = Rec->Last(GfxCall::Draw);
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->B, 180u);
@@ -382,7 +400,7 @@ TEST_F(RenderFacade, SphereDrawsWithTextureFactorAndPutsStatesBack) {
     EXPECT_EQ(Device->GetTextureStageState(0, TSS_ALPHAARG1), uint32_t(TA_TEXTURE));
     EXPECT_EQ(Device->GetRenderState(RS_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(Device->GetRenderState(RS_DESTBLEND), uint32_t(BLEND_ONE));
-    EXPECT_EQ(Device->GetWorld()._41, 7.0f);
+    EXPECT_EQ(Device->Transforms().GetWorld()._41, 7.0f);
     float world[16];
     Rec->GetTransform(GfxTransform::World, world);
     EXPECT_EQ(world[12], 7.0f);
@@ -409,7 +427,7 @@ TEST_F(RenderFacade, SphereDrawsWithTextureFactorAndPutsStatesBack) {
 
 TEST_F(RenderFacade, ConeIsASphereBandBetweenItsAngles) {
     Matrix world = MatrixTranslation(0, 5, 0);
-    Device->DrawCone(world, 2.0f, 30.0f, 70.0f, 0x5500FFFF);
+    Device->Markers().DrawCone(world, 2.0f, 30.0f, 70.0f, 0x5500FFFF);
     const GfxRecord* draw = Rec->Last(GfxCall::Draw);
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->B, 2u * 10 * 2);  // two bands of at most 20 degrees
@@ -426,14 +444,14 @@ TEST_F(RenderFacade, ConeIsASphereBandBetweenItsAngles) {
     EXPECT_EQ(draw->State->World[5], 2.0f);
     EXPECT_EQ(draw->State->World[13], 5.0f);
     // The full range fills the buffer exactly; reversed angles are the same band.
-    Device->DrawCone(world, 1.0f, 180.0f, 0.0f, 0xFFFFFFFF);
+    Device->Markers().DrawCone(world, 1.0f, 180.0f, 0.0f, 0xFFFFFFFF);
     EXPECT_EQ(Rec->Last(GfxCall::Draw)->B, 180u);
 }
 
 TEST_F(RenderFacade, CircleSplitsColoursByDistanceToTheCamera) {
     // Camera at the origin; circle around (0, 0, 10) lying in the plane y = 0.
-    Device->SetView(Matrix::Identity());
-    Device->DrawCircle(0, 0, 10, 2.0f, 1, 0xFFFF0000, 0xFF0000FF, true);
+    Device->Transforms().SetView(Matrix::Identity());
+    Device->Markers().DrawCircle(0, 0, 10, 2.0f, 1, 0xFFFF0000, 0xFF0000FF, true);
     const GfxRecord* draw = Rec->Last(GfxCall::Draw);
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->A, uint32_t(PT_LINELIST));
@@ -469,7 +487,7 @@ TEST_F(RenderFacade, ScreenLinesAreViewportFractions) {
     vp.Width = 100;
     vp.Height = 50;
     Device->SetViewport(vp);
-    Device->DrawScreenLine(0.5f, 0.0f, 1.0f, 1.0f, 0xFF00FF00);
+    Device->Markers().DrawScreenLine(0.5f, 0.0f, 1.0f, 1.0f, 0xFF00FF00);
     const GfxRecord* draw = Rec->Last(GfxCall::Draw);
     ASSERT_NE(draw, nullptr);
     EXPECT_TRUE(draw->State->Pretransformed);
@@ -486,12 +504,12 @@ TEST_F(RenderFacade, ScreenLinesAreViewportFractions) {
     EXPECT_EQ(v[0].z, 0.99f);
     EXPECT_EQ(v[0].rhw, 0.5f);
     Rec->ClearRecords();
-    Device->DrawScreenRect(0.1f, 0.1f, 0.5f, 0.5f, 0xFFFFFFFF);
+    Device->Markers().DrawScreenRect(0.1f, 0.1f, 0.5f, 0.5f, 0xFFFFFFFF);
     EXPECT_EQ(Rec->Count(GfxCall::Draw), 4u);
 }
 
 TEST_F(RenderFacade, MarkerBoxSpansItsSize) {
-    Device->DrawMarkerBox(1, 1, 1, 0.5f, 0xFFFFFFFF);
+    Device->Markers().DrawMarkerBox(1, 1, 1, 0.5f, 0xFFFFFFFF);
     const GfxRecord* draw = Rec->Last(GfxCall::Draw);
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->B, 24u);

@@ -198,7 +198,7 @@ TEST_F(ModelUnit, HandsOverColourEyeAndMatrices) {
     EXPECT_NEAR(eye[1], 0, 1e-4f);
     EXPECT_NEAR(eye[2], -5, 1e-4f);
     EXPECT_EQ(eye[3], 1.0f);
-    const Matrix wvp = m->World * Device.GetView() * Device.GetProjection();
+    const Matrix wvp = m->World * Device.Transforms().GetView() * Device.Transforms().GetProjection();
     std::vector<float> got = LastFloats("matWorldViewProj");
     ASSERT_EQ(got.size(), 16u);
     EXPECT_TRUE(MatrixNear(got.data(), wvp, 1e-3f));
@@ -210,9 +210,9 @@ TEST_F(ModelUnit, HandsOverColourEyeAndMatrices) {
     EXPECT_TRUE(MatrixNear(got.data(), m->Rotation));
     got = LastFloats("mInvView");
     ASSERT_EQ(got.size(), 16u);
-    EXPECT_TRUE(MatrixNear(got.data(), Device.GetInvView()));
+    EXPECT_TRUE(MatrixNear(got.data(), Device.Transforms().GetInvView()));
     // The draw itself is made with an identity world.
-    EXPECT_TRUE(MatrixNear(Device.GetWorld().Data(), Matrix()));
+    EXPECT_TRUE(MatrixNear(Device.Transforms().GetWorld().Data(), Matrix()));
 }
 
 TEST_F(ModelUnit, MaterialsBindTheirTexturesAndAddressModesOncePerChange) {

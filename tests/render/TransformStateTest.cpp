@@ -9,17 +9,16 @@
 namespace {
 
 // Records what a render device would be asked to push to the GPU.
-class RecordingState : public TTransformState {
-public:
+struct RecordingState {
     struct Change {
         TransformKind kind;
         Matrix m;
     };
+    TTransformState state;
     std::vector<Change> changes;
 
-protected:
-    void OnTransformChanged(TransformKind kind, const Matrix& m) override {
-        changes.push_back({kind, m});
+    RecordingState() {
+        state.SetChangeListener([this](TransformKind kind, const Matrix& m) { changes.push_back({kind, m}); });
     }
 };
 
@@ -86,9 +85,9 @@ TEST(TransformState, WorldLeavesTheFrustumAlone) {
 
 TEST(TransformState, ReportsEachChangeWithItsMatrix) {
     RecordingState s;
-    s.SetProjection(SomeProjection());
-    s.SetWorld(SomeWorld());
-    s.SetView(SomeView());
+    s.state.SetProjection(SomeProjection());
+    s.state.SetWorld(SomeWorld());
+    s.state.SetView(SomeView());
     ASSERT_EQ(s.changes.size(), 3u);
     EXPECT_EQ(s.changes[0].kind, TransformKind::Projection);
     ExpectNear(s.changes[0].m, SomeProjection(), 0);

@@ -244,9 +244,9 @@ TEST_F(SaverShell, TheDirectorsCameraBecomesTheView) {
     EXPECT_FLOAT_EQ(c.X, 3);
     EXPECT_FLOAT_EQ(c.Z, -12);
     Matrix view = SceneCameraView(c);
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(Device.GetView().Data()[i], view.Data()[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(Device.Transforms().GetView().Data()[i], view.Data()[i]) << i;
     // The director set its camera's projection on the device.
-    EXPECT_FLOAT_EQ(Device.GetProjection()._11, CameraProjection(60)._11);
+    EXPECT_FLOAT_EQ(Device.Transforms().GetProjection()._11, CameraProjection(60)._11);
 }
 
 TEST_F(SaverShell, MissingOrBrokenScenesLeaveAnEmptySceneThatStillDraws) {
@@ -277,7 +277,7 @@ TEST_F(SaverShell, MissingOrBrokenScenesLeaveAnEmptySceneThatStillDraws) {
 TEST_F(SaverShell, ShutdownPutsTheGammaBackAndReleasesEverything) {
     Pack({{"Data\\cfg\\settings.txt", "[settings]\nGammControl=150\n"}, {"Data\\Digits\\digit_0.JPG", TinyPicture()}});
     Prepare();
-    EXPECT_EQ(Device.Settings.Brightness, 150);
+    EXPECT_EQ(Device.Video().Settings.Brightness, 150);
     ASSERT_GE(Shell->GlyphTextures[0].Index, 0);
     EXPECT_TRUE(Manager.IsLoaded(Shell->GlyphTextures[0].Index));
     Shell->Shutdown();

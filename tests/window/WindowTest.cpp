@@ -62,7 +62,7 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     CGLBackend backend;
     CRenderDevice device(backend);
     ASSERT_EQ(device.InitD3D(), 0u);
-    device.Settings.Windowed = 1;
+    device.Video().Settings.Windowed = 1;
     ASSERT_EQ(device.CreateDevice(&window), 0);
     // In a window the back buffer is the client area of an 800 x 600 window.
     EXPECT_EQ(device.PresentParams.Width, 800u);
@@ -88,7 +88,7 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
          << Screen.Width(id) << "x" << Screen.Height(id);
 
     // Brightness 0 shows white as 56 * 255 / 256 on every channel; the back buffer keeps white.
-    device.Settings.Brightness = 0;
+    device.Video().Settings.Brightness = 0;
     device.ApplyBrightness();
     EXPECT_TRUE(PumpUntil([&] {
         device.Clear(CLEAR_TARGET, 0xFFFFFFFF, 1.0f);
@@ -109,7 +109,7 @@ TEST_F(WindowTest, AnotherProgramsWindowIsDrawnInto) {
         CGLBackend backend;
         CRenderDevice device(backend);
         ASSERT_EQ(device.InitD3D(), 0u);
-        device.Settings.Windowed = 1;
+        device.Video().Settings.Windowed = 1;
         ASSERT_EQ(device.CreateDevice(&window), 0);
         // A foreign window keeps its size.
         EXPECT_EQ(device.PresentParams.Width, 200u);
@@ -135,8 +135,9 @@ TEST_F(WindowTest, DisplaysAndFullScreenWindows) {
     CRenderDevice device(backend);
     ASSERT_EQ(device.InitD3D(), 0u);
     bool found = false;
-    for (uint32_t i = 0; i < device.Adapters[0].ModeCount; i++)
-        found |= device.Adapters[0].Modes[i].Width == 1024 && device.Adapters[0].Modes[i].Height == 768;
+    const TAdapterRecord& adapter = device.Video().Adapters[0];
+    for (uint32_t i = 0; i < adapter.ModeCount; i++)
+        found |= adapter.Modes[i].Width == 1024 && adapter.Modes[i].Height == 768;
     EXPECT_TRUE(found);
 
     CWindow window;

@@ -63,13 +63,15 @@ struct TCard {
 
     void Draw(float seconds) {
         CRenderDevice& d = Device;
+        TTransformState& transforms = d.Transforms();
+        CMarkerShapes& markers = d.Markers();
         GfxViewport vp = d.GetViewport();
         float aspect = vp.Height ? float(vp.Width) / float(vp.Height) : 1.0f;
-        d.SetProjection(MatrixPerspectiveFovLH(0.9f, aspect, 0.1f, 100.0f));
+        transforms.SetProjection(MatrixPerspectiveFovLH(0.9f, aspect, 0.1f, 100.0f));
         float yaw = seconds * 0.5f;
         Vec3 eye{std::sin(yaw) * 6.0f, 2.5f, -std::cos(yaw) * 6.0f};
-        d.SetView(MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0}));
-        d.SetWorld(Matrix::Identity());
+        transforms.SetView(MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0}));
+        transforms.SetWorld(Matrix::Identity());
 
         d.BeginScene();
         d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF2B4442, 1.0f);
@@ -79,18 +81,18 @@ struct TCard {
         d.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
 
         // Marker shapes: an opaque and a see-through sphere, the cone, a box, three circles.
-        d.DrawSphere(-1.8f, 0, 0, 0.8f, 0xFFE04030);
-        d.DrawMarkerBox(1.8f, 0, 0, 0.9f, 0xFF60C060);
-        d.DrawCone(MatrixTranslation(0, 1.2f, 0), 1.2f, 180.0f - 40.0f, 180.0f - 10.0f, 0x5500FFFF);
-        d.DrawCircle(0, 0, 0, 2.8f, 0, 0xFFFF8080, 0xFF803030, true);
-        d.DrawCircle(0, 0, 0, 2.8f, 1, 0xFF80FF80, 0xFF308030, true);
-        d.DrawCircle(0, 0, 0, 2.8f, 2, 0xFF8080FF, 0xFF303080, true);
-        d.DrawSphere(0, 0, 0, 0.9f, 0x80FFFFFF);
+        markers.DrawSphere(-1.8f, 0, 0, 0.8f, 0xFFE04030);
+        markers.DrawMarkerBox(1.8f, 0, 0, 0.9f, 0xFF60C060);
+        markers.DrawCone(MatrixTranslation(0, 1.2f, 0), 1.2f, 180.0f - 40.0f, 180.0f - 10.0f, 0x5500FFFF);
+        markers.DrawCircle(0, 0, 0, 2.8f, 0, 0xFFFF8080, 0xFF803030, true);
+        markers.DrawCircle(0, 0, 0, 2.8f, 1, 0xFF80FF80, 0xFF308030, true);
+        markers.DrawCircle(0, 0, 0, 2.8f, 2, 0xFF8080FF, 0xFF303080, true);
+        markers.DrawSphere(0, 0, 0, 0.9f, 0x80FFFFFF);
 
         // A sphere cut in half by the user clip plane (world y >= -1.6 kept).
         d.SetClipPlane(Plane{0, 1, 0, 1.6f});
         d.SetRenderState(RS_CLIPPLANEENABLE, 1);
-        d.DrawSphere(0, -1.6f, 0, 0.6f, 0xFF4080FF);
+        markers.DrawSphere(0, -1.6f, 0, 0.6f, 0xFF4080FF);
         d.SetRenderState(RS_CLIPPLANEENABLE, 0);
 
         // Screen overlays: blended quads, a textured quad, a frame.
@@ -114,7 +116,7 @@ struct TCard {
             Buffers.EndQuads();
         }
         d.SetTexture(0, 0);
-        d.DrawScreenRect(0.02f, 0.02f, 0.96f, 0.96f, 0xFFFFFFFF);
+        markers.DrawScreenRect(0.02f, 0.02f, 0.96f, 0.96f, 0xFFFFFFFF);
         d.EndScene();
     }
 };
@@ -163,8 +165,8 @@ int main(int argc, char** argv) {
     CGLBackend backend;
     CRenderDevice device(backend);
     if (device.InitD3D() != 0) return 1;
-    device.Settings.Windowed = 1;
-    device.Settings.Brightness = brightness;
+    device.Video().Settings.Windowed = 1;
+    device.Video().Settings.Brightness = brightness;
     device.OffscreenWidth = uint32_t(width);
     device.OffscreenHeight = uint32_t(height);
     if (device.CreateDevice(out ? nullptr : &window) != 0) {

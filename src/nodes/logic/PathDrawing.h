@@ -17,6 +17,7 @@ constexpr int kPathCurveSamples = 50;
 
 template <class PointT>
 void DrawPathEditor(CRenderDevice& device, const TBezierPath<PointT>& path, int selectedPoint, const Vec3& cursor) {
+    CMarkerShapes& markers = device.Markers();
     std::vector<Vec3> curve;
     std::vector<Vec3> handles;
     for (int s = 0; s < path.SegmentCount; ++s) {
@@ -29,8 +30,8 @@ void DrawPathEditor(CRenderDevice& device, const TBezierPath<PointT>& path, int 
     // Segments are sampled from their end back to their start; drawn as one strip per segment so
     // the jump from one segment's start to the next one's end is not drawn.
     for (int s = 0; s < path.SegmentCount; ++s)
-        device.DrawWorldLines(curve.data() + s * kPathCurveSamples, kPathCurveSamples, true, kPathCurveColor);
-    device.DrawWorldLines(handles.data(), static_cast<uint32_t>(handles.size()), false, kPathControlColor);
+        markers.DrawWorldLines(curve.data() + s * kPathCurveSamples, kPathCurveSamples, true, kPathCurveColor);
+    markers.DrawWorldLines(handles.data(), static_cast<uint32_t>(handles.size()), false, kPathControlColor);
 
     int shown = path.Looped ? path.PointCount - 1 : path.PointCount;
     for (int i = 0; i < shown; ++i) {
@@ -38,7 +39,7 @@ void DrawPathEditor(CRenderDevice& device, const TBezierPath<PointT>& path, int 
                          : path.IsAnchor(i) ? kPathAnchorColor
                                             : kPathControlColor;
         const Vec3& p = path.Points[i].Pos;
-        device.DrawMarkerBox(p.x, p.y, p.z, 0.25f, color);
+        markers.DrawMarkerBox(p.x, p.y, p.z, 0.25f, color);
     }
-    device.DrawMarkerBox(cursor.x, cursor.y, cursor.z, 0.35f, kPathCursorColor);
+    markers.DrawMarkerBox(cursor.x, cursor.y, cursor.z, 0.35f, kPathCursorColor);
 }

@@ -35,7 +35,8 @@ void TNode_CameraTrack::Render() {
             for (int i = 0; i < Path.PointCount; ++i)
                 if (Path.IsAnchor(i) && Path.Points[i].UseTPoint)
                     targets.insert(targets.end(), {Path.Points[i].Pos, Path.Points[i].Target});
-            device->DrawWorldLines(targets.data(), static_cast<uint32_t>(targets.size()), false, kPathCursorColor);
+            device->Markers().DrawWorldLines(targets.data(), static_cast<uint32_t>(targets.size()), false,
+                                             kPathCursorColor);
         }
     }
     if (!Selected && !Scene->AreEditorIconsShown()) return;
