@@ -526,6 +526,29 @@ TEST_F(ModelUnit, WithoutServicesTheNodeKeepsItsDataAndDrawsNothing) {
     bare.Clear();
 }
 
+TEST_F(ModelUnit, MeshAndGraphLoadWhenServicesArriveAfterTheScene) {
+    Dir.Write("Hold.ESA", [] { auto b = HoldClip(0).Write(); return std::string(b.begin(), b.end()); }());
+    WriteGraph("arm.eap", OneNodeGraph("Hold.ESA"));
+    TScene late(Types);
+    const std::string text = "<Scene><SceneObjects><Node><Type val=\"Model\"></Type><Name val=\"A\"></Name><Properties>"
+                             "<FileName val=\"arm.EMD\"></FileName><Path val=\"" + Folder + "\"></Path>"
+                             "</Properties></Node></SceneObjects></Scene>";
+    ASSERT_EQ(late.LoadSceneText(text.data(), text.size()), 0);
+    auto* a = dynamic_cast<TNode_Model*>(late.FindNode("A"));
+    ASSERT_NE(a, nullptr);
+    a->LoadAnimGraph("arm.eap", Folder.c_str());
+    EXPECT_EQ(a->MeshHandle.Index, -1);
+    EXPECT_EQ(a->AnimGraph->Current, nullptr);
+
+    late.SetServices(Services);
+    EXPECT_GE(a->MeshHandle.Index, 0);
+    EXPECT_STREQ(a->MeshHandle.FileName, "arm.EMD");
+    ASSERT_NE(a->AnimGraph, nullptr);
+    EXPECT_NE(a->AnimGraph->Current, nullptr);  // read from the folder it was asked for
+    late.Clear();
+    late.SetServices({});
+}
+
 // ---- camera icons --------------------------------------------------------------------------
 
 TEST_F(ModelUnit, CameraIconsDrawInTheEditorOnly) {
