@@ -126,38 +126,41 @@ void TNode_Model::OnServicesChanged() {
     }
 }
 
-void TNode_Model::ReadProperties(const tinyxml2::XMLElement* e) {
+void TNode_Model::DeclareProperties(TPropertyTable<TNode_Model>& t) {
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) ReadReal(e, kRotationKeys[r][c], Rotation.m[r][c]);
-    char file[128] = {};
-    char folder[128] = {};
-    CopyText(folder, kMeshFolder);
-    ReadText(e, "Path", folder);
-    if (ReadText(e, "FileName", file)) LoadMesh(file, folder);
-    char graph[128] = {};
-    if (ReadText(e, "AnimGraphName", graph)) LoadAnimGraph(graph);
-    ReadText(e, "Techique", Technique);
-    ReadReal(e, "R", Color[0]);
-    ReadReal(e, "G", Color[1]);
-    ReadReal(e, "B", Color[2]);
-    ReadReal(e, "Alpha", Color[3]);
-    ReadReal(e, "AlphaRef", AlphaRef);
-    TargetAlpha = Color[3];
-    Dirty = 2;
+        for (int c = 0; c < 3; ++c)
+            t.Float(kRotationKeys[r][c], "", [r, c](TNode_Model& n) -> float& { return n.Rotation.m[r][c]; });
+    // The folder is read first, and only a file name loads a mesh.
+    t.Section(
+        "FileName",
+        [](TNode_Model& n, TSceneWriter& w, int level) {
+            w.Text(level, "FileName", n.MeshHandle.FileName);
+            w.Text(level, "Path", n.MeshHandle.Folder);
+        },
+        [](TNode_Model& n, const tinyxml2::XMLElement* e) {
+            char file[128] = {};
+            char folder[128] = {};
+            CopyText(folder, kMeshFolder);
+            ReadText(e, "Path", folder);
+            if (ReadText(e, "FileName", file)) n.LoadMesh(file, folder);
+        });
+    t.Section(
+        "AnimGraphName",
+        [](TNode_Model& n, TSceneWriter& w, int level) { w.Text(level, "AnimGraphName", n.AnimGraphName); },
+        [](TNode_Model& n, const tinyxml2::XMLElement* e) {
+            char graph[128] = {};
+            if (ReadText(e, "AnimGraphName", graph)) n.LoadAnimGraph(graph);
+        });
+    t.Text("Techique", "", &TNode_Model::Technique);
+    const char* const colorKeys[4] = {"R", "G", "B", "Alpha"};
+    for (int i = 0; i < 4; ++i) t.Float(colorKeys[i], "", [i](TNode_Model& n) -> float& { return n.Color[i]; });
+    t.Float("AlphaRef", "", &TNode_Model::AlphaRef);
 }
 
-void TNode_Model::WriteProperties(TSceneWriter& w) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) w.Real(5, kRotationKeys[r][c], Rotation.m[r][c]);
-    w.Text(5, "FileName", MeshHandle.FileName);
-    w.Text(5, "Path", MeshHandle.Folder);
-    w.Text(5, "AnimGraphName", AnimGraphName);
-    w.Text(5, "Techique", Technique);
-    w.Real(5, "R", Color[0]);
-    w.Real(5, "G", Color[1]);
-    w.Real(5, "B", Color[2]);
-    w.Real(5, "Alpha", Color[3]);
-    w.Real(5, "AlphaRef", AlphaRef);
+void TNode_Model::ReadProperties(const tinyxml2::XMLElement* e) {
+    TNode::ReadProperties(e);
+    TargetAlpha = Color[3];
+    Dirty = 2;
 }
 
 void TNode_Model::ApplyTransform(TEMDMesh& mesh) const {

@@ -11,6 +11,7 @@
 #include "mesh/CMeshManager.h"
 #include "mesh/TAnimGraph.h"
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 class CClipLoader;
 struct TSceneServices;
@@ -26,8 +27,11 @@ public:
     // Sphere marker mesh, white, alpha reference 0.1, "Single"; render layer 1, type "Model".
     void Init() override;
     void Release() override;
+    // The rotation's upper 3x3 (m11 .. m33), the mesh's file and folder, the graph, the effect,
+    // the colour and the alpha reference.
+    static void DeclareProperties(TPropertyTable<TNode_Model>& t);
+    // Then aims fades at the opacity read.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
-    void WriteProperties(TSceneWriter& writer) override;
     // Rebuilds the transform and bounds while Dirty, fades while running, advances the graph.
     void Update(float dt) override;
     void Render() override;

@@ -46,13 +46,6 @@ void WriteNode(TSceneWriter& w, TNode* node) {
         w.Real(5, "sz", node->ScaleXYZ.z);
     }
     if (desc && desc->SavesRotation()) w.MatrixElement(5, "Mat_Rotate", node->Rotation);
-    if (TValueContainer* table = desc ? desc->GetPropertyTable() : nullptr) {
-        table->SetNode(node);
-        table->BindAll();
-        table->Write(w, 5);
-        table->SetNode(nullptr);
-        table->BindAll();
-    }
     node->WriteProperties(w);
     w.Line(4, "</Properties>\n");
     for (auto& m : node->Modifiers) {
@@ -216,13 +209,6 @@ int TScene::LoadDocument(const tinyxml2::XMLDocument& doc, TSceneLoadReport* rep
                     ReadReal(props, "sz", node->ScaleXYZ.z);
                 }
                 if (desc->SavesRotation()) ReadMatrix(props, "Mat_Rotate", node->Rotation);
-                if (TValueContainer* table = desc->GetPropertyTable()) {
-                    table->SetNode(node);
-                    table->BindAll();
-                    table->Read(props);
-                    table->SetNode(nullptr);
-                    table->BindAll();
-                }
                 node->ReadProperties(props);
                 node->AfterLoad();
             }

@@ -38,8 +38,16 @@ TNode& TNode::operator=(const TNode& o) {
 void TNode::SetSelected(bool selected) { Selected = selected; }
 void TNode::Init() {}
 void TNode::AfterLoad() {}
-void TNode::WriteProperties(TSceneWriter&) {}
-void TNode::ReadProperties(const tinyxml2::XMLElement*) {}
+void TNode::WriteProperties(TSceneWriter& w) {
+    TNode_Desc* desc = GetDesc();
+    if (TValueContainer* table = desc ? desc->GetPropertyTable() : nullptr)
+        table->Write({this, nullptr}, w, kPropertyLevel);
+}
+
+void TNode::ReadProperties(const tinyxml2::XMLElement* e) {
+    TNode_Desc* desc = GetDesc();
+    if (TValueContainer* table = desc ? desc->GetPropertyTable() : nullptr) table->Read({this, nullptr}, e);
+}
 void TNode::Render() {}
 
 void TNode::RenderModifiers() {
@@ -124,8 +132,16 @@ void TNode::ClearModifiers() {
 TNode_GFX::TNode_GFX() = default;
 TNode_GFX::~TNode_GFX() = default;
 void TNode_GFX::SetSelected(bool selected) { Selected = selected; }
-void TNode_GFX::WriteProperties(TSceneWriter&) {}
-void TNode_GFX::ReadProperties(const tinyxml2::XMLElement*) {}
+void TNode_GFX::WriteProperties(TSceneWriter& w) {
+    TNode_GFX_Desc* desc = GetDesc();
+    if (TValueContainer* table = desc ? desc->GetPropertyTable() : nullptr)
+        table->Write({nullptr, this}, w, kPropertyLevel);
+}
+
+void TNode_GFX::ReadProperties(const tinyxml2::XMLElement* e) {
+    TNode_GFX_Desc* desc = GetDesc();
+    if (TValueContainer* table = desc ? desc->GetPropertyTable() : nullptr) table->Read({nullptr, this}, e);
+}
 void TNode_GFX::AttachTo(TNode* owner) { Owner = owner; }
 void TNode_GFX::Update(float) {}
 void TNode_GFX::Render() {}

@@ -18,6 +18,9 @@ class XMLElement;
 
 class TNode {
 public:
+    // Indentation of the keys in a node's Properties element.
+    static constexpr int kPropertyLevel = 5;
+
     TNode();
     virtual ~TNode();
 
@@ -31,6 +34,8 @@ public:
     // joins the scene's type index. Called once by the descriptor right after construction.
     virtual void Init();
     virtual void AfterLoad();
+    // The keys its descriptor's property table declares, inside the node's Properties element.
+    // A type that does more on loading calls this first.
     virtual void WriteProperties(TSceneWriter& writer);
     virtual void ReadProperties(const tinyxml2::XMLElement* properties);
     virtual void Render();
@@ -106,12 +111,16 @@ public:
 // A modifier: behaviour or drawing added to the node that carries it.
 class TNode_GFX {
 public:
+    // Indentation of the keys in a modifier's Properties element.
+    static constexpr int kPropertyLevel = 6;
+
     TNode_GFX();
     virtual ~TNode_GFX();
     TNode_GFX(const TNode_GFX&) = delete;
     TNode_GFX& operator=(const TNode_GFX&) = delete;
 
     virtual void SetSelected(bool selected);
+    // As for a node: the keys of the descriptor's property table.
     virtual void WriteProperties(TSceneWriter& writer);
     virtual void ReadProperties(const tinyxml2::XMLElement* properties);
     // Stores Owner, resets the modifier's state and registers its render entry where it draws.

@@ -49,7 +49,7 @@ struct TNodeTypeInfo {
     bool SavesRotation;
 };
 
-// A node type whose property table (if any) is declared by NodeT::DeclareProperties.
+// A node or modifier type whose property table (if any) is declared by NodeT::DeclareProperties.
 template <class NodeT>
 concept HasPropertyTable = requires(TPropertyTable<NodeT>& t) { NodeT::DeclareProperties(t); };
 
@@ -120,6 +120,7 @@ public:
     virtual TNode_GFX* Copy(TNode_GFX* source) { return nullptr; }
     // Copies the modifier's own fields between two existing instances.
     virtual void CopyFields(TNode_GFX* from, TNode_GFX* to) {}
+    virtual TValueContainer* GetPropertyTable() { return nullptr; }
 
 protected:
     int TargetCount = 0;
@@ -133,16 +134,18 @@ struct TModifierTypeInfo {
 };
 
 // The descriptor of modifier class GfxT. Copy and CopyFields use GfxT::CopyFieldsFrom when the
-// type has own fields to copy.
+// type has own fields to copy; the keys it saves come from GfxT::DeclareProperties.
 template <class GfxT>
 class TModifierDescOf : public TNode_GFX_Desc {
 public:
     explicit TModifierDescOf(const TModifierTypeInfo& info) : Name(info.TypeName), Panel(info.PanelFile) {
         for (const char* t : info.Targets) AddTargetType(t);
+        if constexpr (HasPropertyTable<GfxT>) Table = std::make_unique<TPropertyTable<GfxT>>(&GfxT::DeclareProperties);
     }
 
     const char* GetTypeName() override { return Name; }
     const char* GetPanelFile() override { return Panel; }
+    TValueContainer* GetPropertyTable() override { return Table.get(); }
 
     TNode_GFX* Create() override {
         GfxT* gfx = new GfxT();
@@ -169,4 +172,5 @@ public:
 private:
     const char* Name;
     const char* Panel;
+    std::unique_ptr<TValueContainer> Table;
 };

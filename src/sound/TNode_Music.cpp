@@ -27,16 +27,14 @@ void TNode_Music::Release() {
     if (Scene) Scene->RemoveFromTypeIndex(this, "SFX");
 }
 
-void TNode_Music::WriteProperties(TSceneWriter& w) {
-    w.Text(5, "Start", StartFile);
-    w.Text(5, "Loop", LoopFile);
-    w.Real(5, "Volume", Volume);
+void TNode_Music::DeclareProperties(TPropertyTable<TNode_Music>& t) {
+    t.Text("Start", "", &TNode_Music::StartFile);
+    t.Text("Loop", "", &TNode_Music::LoopFile);
+    t.Float("Volume", "", &TNode_Music::Volume);
 }
 
 void TNode_Music::ReadProperties(const tinyxml2::XMLElement* e) {
-    ReadText(e, "Start", StartFile);
-    ReadText(e, "Loop", LoopFile);
-    ReadReal(e, "Volume", Volume);
+    TNode::ReadProperties(e);
     LoadStreams();
 }
 

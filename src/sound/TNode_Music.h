@@ -3,6 +3,7 @@
 // the scene runs. Without an intro the loop fades in over two seconds. Started by activation
 // (usually a trigger's "Activate"); deactivation lets it play on, stopping the run stops it.
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 class CSoundManager;
 
@@ -13,8 +14,8 @@ public:
 
     void Init() override;
     void Release() override;
-    void WriteProperties(TSceneWriter& writer) override;
-    // Loads the files named by "Start" and "Loop" as streams.
+    static void DeclareProperties(TPropertyTable<TNode_Music>& t);
+    // Then loads the files named by "Start" and "Loop" as streams.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
     // On: the intro from its start with the loop to follow, or the loop at once.
     void SetActive(bool active) override;

@@ -66,22 +66,17 @@ void TNode_Sound::Release() {
     }
 }
 
-void TNode_Sound::WriteProperties(TSceneWriter& w) {
-    w.Text(5, "SFX", SoundFile);
-    w.Bool(5, "SND3D", Is3D);
-    w.Bool(5, "Looped", Looped);
-    w.Real(5, "Distance", Distance);
-    w.Real(5, "DistToFall", DistToFall);
-    w.Real(5, "Volume", Volume);
+void TNode_Sound::DeclareProperties(TPropertyTable<TNode_Sound>& t) {
+    t.Text("SFX", "", &TNode_Sound::SoundFile);
+    t.Bool("SND3D", "", &TNode_Sound::Is3D);
+    t.Bool("Looped", "", &TNode_Sound::Looped);
+    t.Float("Distance", "", &TNode_Sound::Distance);
+    t.Float("DistToFall", "", &TNode_Sound::DistToFall);
+    t.Float("Volume", "", &TNode_Sound::Volume);
 }
 
 void TNode_Sound::ReadProperties(const tinyxml2::XMLElement* e) {
-    ReadText(e, "SFX", SoundFile);
-    ReadBool(e, "SND3D", Is3D);
-    ReadBool(e, "Looped", Looped);
-    ReadReal(e, "Distance", Distance);
-    ReadReal(e, "DistToFall", DistToFall);
-    ReadReal(e, "Volume", Volume);
+    TNode::ReadProperties(e);
     if (CSoundManager* sound = Sound(); sound && SoundFile[0]) {
         int probe = sound->LoadSample(SoundFile, SOUND_NONE);
         sound->FreeSample(probe);

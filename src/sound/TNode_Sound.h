@@ -4,6 +4,7 @@
 // DistToFall from the camera, falling off linearly to silence at Distance; flat, it plays at its
 // own volume. The sample exists only while the scene runs.
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 class CSoundManager;
 
@@ -11,8 +12,8 @@ class TNode_Sound : public TNode {
 public:
     void Init() override;
     void Release() override;
-    void WriteProperties(TSceneWriter& writer) override;
-    // Reads the keys, then loads the sample once and frees it, so a missing or broken file is
+    static void DeclareProperties(TPropertyTable<TNode_Sound>& t);
+    // After the keys, loads the sample once and frees it, so a missing or broken file is
     // reported when the scene loads rather than when it plays.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
     void OnStart() override;

@@ -196,17 +196,20 @@ TEST_F(LogicScene, TheLogicTypesAreRegisteredInTheirOrderWithTheirAnswers) {
     EXPECT_LT(pos("StaticCamera"), pos("DualTriger"));
     EXPECT_LT(pos("DualTriger"), pos("Triger"));
 
+    // Every type that saves keys of its own declares them in a table; only the types with a
+    // property panel show them as rollouts.
     struct Row {
         const char* type;
         bool copy, shownWhileRunning, position, scale, rotation;
         const char* panel;
+        bool table;
     } rows[] = {
-        {"SaverController", false, true, false, false, false, ""},
-        {"Track", true, false, true, false, false, ""},
-        {"CameraTrack", true, false, false, false, false, ""},
-        {"StaticCamera", true, false, true, false, true, "IDD_StaticCamera"},
-        {"DualTriger", true, false, false, false, false, "IDD_DualTriger"},
-        {"Triger", true, false, true, false, false, ""},
+        {"SaverController", false, true, false, false, false, "", false},
+        {"Track", true, false, true, false, false, "", true},
+        {"CameraTrack", true, false, false, false, false, "", true},
+        {"StaticCamera", true, false, true, false, true, "IDD_StaticCamera", true},
+        {"DualTriger", true, false, false, false, false, "IDD_DualTriger", true},
+        {"Triger", true, false, true, false, false, "", true},
     };
     for (const Row& r : rows) {
         TNode_Desc* d = Reg.FindNodeType(r.type);
@@ -217,7 +220,7 @@ TEST_F(LogicScene, TheLogicTypesAreRegisteredInTheirOrderWithTheirAnswers) {
         EXPECT_EQ(d->SavesScale(), r.scale) << r.type;
         EXPECT_EQ(d->SavesRotation(), r.rotation) << r.type;
         EXPECT_STREQ(d->GetPropertyPanel(), r.panel) << r.type;
-        EXPECT_EQ(d->GetPropertyTable() != nullptr, r.panel[0] != 0) << r.type;
+        EXPECT_EQ(d->GetPropertyTable() != nullptr, r.table) << r.type;
     }
     EXPECT_STREQ(Reg.FindNodeType("SaverController")->GetKind(), "SceneController");
     EXPECT_STREQ(Reg.FindNodeType("CameraTrack")->GetCaption(), "TrackCam");

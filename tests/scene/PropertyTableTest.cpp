@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <vector>
+
 #include "TestTypes.h"
 #include "platform/Text.h"
+#include "render/Math.h"
 #include "scene/SceneValues.h"
+#include "scene/TScene.h"
 
 namespace {
 
@@ -114,6 +118,145 @@ TEST_F(PropertyTable, NodeOfAnotherTypeBindsToNothing) {
     Table->SetNode(nullptr);
     Table->BindAll();
     EXPECT_EQ(Table->Properties[0].Value, nullptr);
+}
+
+// ---- keys beyond plain values, and modifiers ---------------------------------------------------
+
+// A value reached through a function, a matrix, and a list written by the type itself between
+// two plain keys.
+class TNode_TestRoute : public TNode {
+public:
+    static void DeclareProperties(TPropertyTable<TNode_TestRoute>& t) {
+        t.Float("second", "", [](TNode_TestRoute& n) -> float& { return n.Pair[1]; });
+        t.Matrix("Frame", "", &TNode_TestRoute::Frame);
+        t.Section(
+            "Stop",
+            [](TNode_TestRoute& n, TSceneWriter& w, int level) {
+                for (int stop : n.Stops) {
+                    w.Line(level, "<Stop>\n");
+                    w.Int(level + 1, "at", stop);
+                    w.Line(level, "</Stop>\n");
+                }
+            },
+            [](TNode_TestRoute& n, const tinyxml2::XMLElement* e) {
+                n.Stops.clear();
+                for (const tinyxml2::XMLElement* c = e->FirstChildElement("Stop"); c; c = c->NextSiblingElement("Stop"))
+                    ReadInt(c, "at", n.Stops.emplace_back());
+            });
+        t.Bool("closed", "Route", &TNode_TestRoute::Closed);
+    }
+    float Pair[2] = {1, 2};
+    Matrix Frame;
+    std::vector<int> Stops;
+    bool Closed = false;
+};
+
+class TNode_GFX_TestTag : public TNode_GFX {
+public:
+    static void DeclareProperties(TPropertyTable<TNode_GFX_TestTag>& t) {
+        t.Text("tag", "", &TNode_GFX_TestTag::Tag);
+        t.Int("weight", "", &TNode_GFX_TestTag::Weight);
+    }
+    char Tag[8] = "none";
+    int Weight = 1;
+};
+
+class OwnTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestTypes(Reg);
+        Reg.RegisterNodeType(std::make_unique<TNodeDescOf<TNode_TestRoute>>(
+            TNodeTypeInfo{"Route", "GeomObj", "Geometry", "Route", "", "", true, true, false, false, false}));
+        Reg.RegisterModifierType(
+            std::make_unique<TModifierDescOf<TNode_GFX_TestTag>>(TModifierTypeInfo{"Tag", "", {"Route"}}));
+    }
+
+    TNode_TestRoute* Route(TScene& scene, const char* name) {
+        auto* route = static_cast<TNode_TestRoute*>(scene.CreateNode("Route"));
+        route->SetName(name);
+        return route;
+    }
+
+    TTypeRegistry Reg;
+};
+
+TEST_F(OwnTables, ANodeWritesItsTableInDeclarationOrderWithSectionsInPlace) {
+    TScene scene(Reg);
+    TNode_TestRoute* route = Route(scene, "R");
+    route->Pair[1] = 0.5f;
+    route->Frame._42 = 7;
+    route->Stops = {4, -2};
+    route->Closed = true;
+    TSceneWriter w;
+    route->WriteProperties(w);
+    std::string frame = "          <Frame>\n";
+    const char* keys[] = {"m11", "m12", "m13", "m21", "m22", "m23", "m31", "m32", "m33", "m41", "m42", "m43"};
+    const char* values[] = {"1", "0", "0", "0", "1", "0", "0", "0", "1", "0", "7", "0"};
+    for (int i = 0; i < 12; ++i)
+        frame += std::string("            <") + keys[i] + " val=\"" + values[i] + ".000000\">\n</" + keys[i] + ">\n";
+    frame += "          </Frame>\n";
+    EXPECT_EQ(w.Str(), "          <second val=\"0.500000\">\n</second>\n" + frame +
+                           "          <Stop>\n            <at val=\"4\">\n</at>\n          </Stop>\n"
+                           "          <Stop>\n            <at val=\"-2\">\n</at>\n          </Stop>\n"
+                           "          <closed val=\"1\">\n</closed>\n");
+
+    // The route's table finds nothing in a node of another type, its section included.
+    std::unique_ptr<TNode> lamp(Reg.CreateNode("Lamp"));
+    TSceneWriter none;
+    Reg.FindNodeType("Route")->GetPropertyTable()->Write({lamp.get(), nullptr}, none, 5);
+    EXPECT_EQ(none.Str(), "");
+}
+
+TEST_F(OwnTables, ASceneWithNodeAndModifierTablesReadsBackAndSavesTheSameText) {
+    TScene a(Reg);
+    TNode_TestRoute* route = Route(a, "R");
+    route->Pair[1] = -3;
+    route->Frame = MatrixTranslation(1, 2, 3);
+    route->Stops = {9, 8, 7};
+    auto* tag = static_cast<TNode_GFX_TestTag*>(Reg.CreateModifier("Tag"));
+    tag->SetScene(&a);
+    tag->AttachTo(route);
+    CopyText(tag->Tag, "a&b<c>");
+    tag->Weight = 12;
+    route->AddModifier(std::unique_ptr<TNode_GFX>(tag));
+    const std::string text = a.SaveSceneText();
+    EXPECT_NE(text.find("        <GFX>\n          <Type val=\"Tag\">\n</Type>\n          <Properties>\n"
+                        "            <tag val=\"a&amp;b&lt;c&gt;\">\n</tag>\n            <weight val=\"12\">\n</weight>\n"
+                        "          </Properties>\n"),
+              std::string::npos)
+        << text;
+
+    TScene b(Reg);
+    ASSERT_EQ(b.LoadSceneText(text.data(), text.size()), 0);
+    auto* back = dynamic_cast<TNode_TestRoute*>(b.FindNode("R"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->Pair[0], 1);
+    EXPECT_FLOAT_EQ(back->Pair[1], -3);
+    EXPECT_FLOAT_EQ(back->Frame._43, 3);
+    EXPECT_EQ(back->Stops, (std::vector<int>{9, 8, 7}));
+    ASSERT_EQ(back->Modifiers.size(), 1u);
+    auto* backTag = dynamic_cast<TNode_GFX_TestTag*>(back->Modifiers[0].get());
+    ASSERT_NE(backTag, nullptr);
+    EXPECT_STREQ(backTag->Tag, "a&b<c>");
+    EXPECT_EQ(backTag->Weight, 12);
+    EXPECT_EQ(b.SaveSceneText(), text);
+}
+
+TEST_F(OwnTables, AModifierTableBindsToItsOwnTypeOnly) {
+    TValueContainer* table = Reg.FindModifierType("Tag")->GetPropertyTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Reg.FindModifierType("Spin")->GetPropertyTable(), nullptr);
+    std::unique_ptr<TNode_GFX> tag(Reg.CreateModifier("Tag"));
+    std::unique_ptr<TNode_GFX> spin(Reg.CreateModifier("Spin"));
+    table->SetModifier(tag.get());
+    table->BindAll();
+    EXPECT_EQ(table->Properties[1].Value, &static_cast<TNode_GFX_TestTag*>(tag.get())->Weight);
+    table->SetModifier(spin.get());
+    table->BindAll();
+    EXPECT_EQ(table->Properties[0].Value, nullptr);
+    TSceneWriter w;
+    spin->WriteProperties(w);  // no table of its own
+    EXPECT_EQ(w.Str(), "");
 }
 
 }  // namespace

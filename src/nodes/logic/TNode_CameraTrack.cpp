@@ -4,7 +4,7 @@
 
 #include "mesh/EditorMesh.h"
 #include "nodes/logic/PathDrawing.h"
-#include "platform/Log.h"
+#include "nodes/logic/PathKeys.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
 
@@ -70,66 +70,46 @@ void TNode_CameraTrack::Update(float dt) {
     }
 }
 
-void TNode_CameraTrack::WriteProperties(TSceneWriter& w) {
-    w.Line(5, "<Loped val=\"%i\">\n</Loped>\n", Path.Looped ? 1 : 0);
-    w.Real(5, "FOV", FOV);
-    for (int i = 0; i < Path.PointCount; ++i) {
-        const TCameraPoint& p = Path.Points[i];
-        w.Line(5, "<Point>\n");
-        w.Real(6, "x", p.Pos.x);
-        w.Real(6, "y", p.Pos.y);
-        w.Real(6, "z", p.Pos.z);
-        w.Line(6, "<UseTPoint val=\"%i\">\n</UseTPoint>\n", p.UseTPoint ? 1 : 0);
-        if (p.UseTPoint) {
-            w.Real(6, "tx", p.Target.x);
-            w.Real(6, "ty", p.Target.y);
-            w.Real(6, "tz", p.Target.z);
-        }
-        w.Real(6, "Speed", p.Speed);
-        w.Real(6, "FreezeTime", p.FreezeTime);
-        w.Real(6, "RotSpeed", p.RotSpeed);
-        w.Bool(6, "autoGenTangent", p.AutoGenTangent);
-        w.Line(5, "</Point>\n");
+namespace {
+
+// A point's keys in file order, for writing and reading. The target's keys are there only while
+// the point uses it: reading, the flag is read before it is looked at.
+template <class Point, class Visit>
+void PointKeys(Point& p, Visit visit) {
+    visit("x", p.Pos.x);
+    visit("y", p.Pos.y);
+    visit("z", p.Pos.z);
+    visit("UseTPoint", OneFlag(p.UseTPoint));
+    if (p.UseTPoint) {
+        visit("tx", p.Target.x);
+        visit("ty", p.Target.y);
+        visit("tz", p.Target.z);
     }
+    visit("Speed", p.Speed);
+    visit("FreezeTime", p.FreezeTime);
+    visit("RotSpeed", p.RotSpeed);
+    visit("autoGenTangent", p.AutoGenTangent);
+}
+
+}  // namespace
+
+void TNode_CameraTrack::DeclareProperties(TPropertyTable<TNode_CameraTrack>& t) {
+    t.Section(
+        "Loped", [](TNode_CameraTrack& n, TSceneWriter& w, int level) { WriteLoopKey(n.Path, w, level); },
+        [](TNode_CameraTrack& n, const tinyxml2::XMLElement* e) { ReadLoopKey(n.Path, e); });
+    t.Float("FOV", "", &TNode_CameraTrack::FOV);
+    t.Section(
+        "Point",
+        [](TNode_CameraTrack& n, TSceneWriter& w, int level) {
+            WritePointList(n.Path, w, level, [](auto& p, auto visit) { PointKeys(p, visit); });
+        },
+        [](TNode_CameraTrack& n, const tinyxml2::XMLElement* e) {
+            ReadPointList(n.Path, e, "CameraTrack", n.Name, "path", [](auto& p, auto visit) { PointKeys(p, visit); });
+        });
 }
 
 void TNode_CameraTrack::ReadProperties(const tinyxml2::XMLElement* e) {
-    int loop = 0;
-    if (ReadInt(e, "Loped", loop)) Path.Looped = (loop == 1);
-    ReadReal(e, "FOV", FOV);
-    int count = 0, ignored = 0;
-    for (const tinyxml2::XMLElement* p = e->FirstChildElement("Point"); p; p = p->NextSiblingElement("Point")) {
-        if (count >= kPathMaxPoints) {
-            ++ignored;
-            continue;
-        }
-        TCameraPoint& point = Path.Points[count++];
-        point = TCameraPoint{};
-        ReadReal(p, "x", point.Pos.x);
-        ReadReal(p, "y", point.Pos.y);
-        ReadReal(p, "z", point.Pos.z);
-        int useTarget = 0;
-        ReadInt(p, "UseTPoint", useTarget);
-        point.UseTPoint = (useTarget == 1);
-        if (point.UseTPoint) {
-            ReadReal(p, "tx", point.Target.x);
-            ReadReal(p, "ty", point.Target.y);
-            ReadReal(p, "tz", point.Target.z);
-        }
-        ReadReal(p, "Speed", point.Speed);
-        ReadReal(p, "FreezeTime", point.FreezeTime);
-        ReadReal(p, "RotSpeed", point.RotSpeed);
-        ReadBool(p, "autoGenTangent", point.AutoGenTangent);
-    }
-    if (ignored)
-        Log().Write("CameraTrack %s: %d points past the %d a path holds were ignored", Name, ignored, kPathMaxPoints);
-    if (count > 0) {
-        Path.PointCount = count;
-        Path.TrimToSegments();
-        if (Path.PointCount != count)
-            Log().Write("CameraTrack %s: %d points do not end on an anchor; the last %d were dropped", Name, count,
-                        count - Path.PointCount);
-    }
+    TNode::ReadProperties(e);
     Rebuild();
     Reset(0);
 }

@@ -4,6 +4,7 @@
 // The director plays it; in the editor one can look through it (Viewing) or preview it.
 #include "nodes/logic/BezierPath.h"
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 struct TCameraPoint {
     Vec3 Pos;
@@ -23,7 +24,9 @@ public:
     void Update(float dt) override;
     // The path, its points and targets, and the camera icon at the cursor (drawn by the device).
     void Render() override;
-    void WriteProperties(TSceneWriter& writer) override;
+    // "Loped", "FOV", then the points.
+    static void DeclareProperties(TPropertyTable<TNode_CameraTrack>& t);
+    // Then rebuilds tangents and lengths and puts the cursor at the start.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
 
     // Automatic tangents, then segment lengths.

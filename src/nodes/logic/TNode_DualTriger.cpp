@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include "nodes/logic/ElementList.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "scene/SceneValues.h"
@@ -35,6 +36,21 @@ void TNode_DualTriger::DeclareProperties(TPropertyTable<TNode_DualTriger>& t) {
     t.Float("delay1", "Delay", &TNode_DualTriger::Delay1);
     t.Float("delay2", "Delay", &TNode_DualTriger::Delay2);
     t.Bool("CycleWork", "Work", &TNode_DualTriger::CycleWork);
+    // Saved only; the targets are edited in their own list.
+    t.Section(
+        "command",
+        [](TNode_DualTriger& n, TSceneWriter& w, int level) {
+            WriteElementList(w, level, "command", n.Targets,
+                             [&](const TTargetName& target, int in) { w.Text(in, "Node", target.Text); });
+        },
+        [](TNode_DualTriger& n, const tinyxml2::XMLElement* e) {
+            int ignored = ReadElementList(
+                e, "command", kMaxTargets, n.Targets,
+                [](TTargetName& target, const tinyxml2::XMLElement* c) { ReadText(c, "Node", target.Text); });
+            if (ignored)
+                Log().Write("DualTriger %s: %d targets past the first %d were ignored", n.Name, ignored, kMaxTargets);
+        });
+    t.Bool("SendBothCmd", "", &TNode_DualTriger::SendBothCmd);
 }
 
 void TNode_DualTriger::Init() {
@@ -105,29 +121,6 @@ void TNode_DualTriger::Fire() {
         TargetIndex = 0;
         if (!CycleWork) SetActive(false);
     }
-}
-
-void TNode_DualTriger::WriteProperties(TSceneWriter& w) {
-    for (const TTargetName& t : Targets) {
-        w.Line(5, "<command>\n");
-        w.Text(6, "Node", t.Text);
-        w.Line(5, "</command>\n");
-    }
-    w.Bool(5, "SendBothCmd", SendBothCmd);
-}
-
-void TNode_DualTriger::ReadProperties(const tinyxml2::XMLElement* e) {
-    Targets.clear();
-    int ignored = 0;
-    for (const tinyxml2::XMLElement* c = e->FirstChildElement("command"); c; c = c->NextSiblingElement("command")) {
-        if (static_cast<int>(Targets.size()) >= kMaxTargets) {
-            ++ignored;
-            continue;
-        }
-        ReadText(c, "Node", Targets.emplace_back().Text);
-    }
-    if (ignored) Log().Write("DualTriger %s: %d targets past the first %d were ignored", Name, ignored, kMaxTargets);
-    ReadBool(e, "SendBothCmd", SendBothCmd);
 }
 
 void TNode_DualTriger::AddTarget() {

@@ -18,6 +18,8 @@ public:
     // A copy is a fresh node with the targets, both commands and both delays of the source.
     TNode_DualTriger& operator=(const TNode_DualTriger& other);
 
+    // Both commands, the delays and CycleWork (the editor's rollouts), then one "command"
+    // element per target and SendBothCmd; reading replaces the targets.
     static void DeclareProperties(TPropertyTable<TNode_DualTriger>& t);
 
     void Init() override;
@@ -28,8 +30,6 @@ public:
     void Update(float dt) override;
     // Starts at the first target and fills the send buffers from the parameters.
     void OnStart() override;
-    void WriteProperties(TSceneWriter& writer) override;
-    void ReadProperties(const tinyxml2::XMLElement* properties) override;
 
     // One sending step.
     virtual void Fire();

@@ -151,17 +151,14 @@ void TNode_GFX_Attach::ChooseLocator(int index) {
 
 void TNode_GFX_Attach::ResetOffset() { Offset = Matrix(); }
 
-void TNode_GFX_Attach::WriteProperties(TSceneWriter& w) {
-    w.Text(6, "AttachName", AttachName);
-    w.Int(6, "LocatorIndex", LocatorIndex);
-    w.MatrixElement(6, "Offset", Offset);
-    w.Bool(6, "AttachSize", AttachSize);
+void TNode_GFX_Attach::DeclareProperties(TPropertyTable<TNode_GFX_Attach>& t) {
+    t.Text("AttachName", "", &TNode_GFX_Attach::AttachName);
+    t.Int("LocatorIndex", "", &TNode_GFX_Attach::LocatorIndex);
+    t.Matrix("Offset", "", &TNode_GFX_Attach::Offset);
+    t.Bool("AttachSize", "", &TNode_GFX_Attach::AttachSize);
 }
 
 void TNode_GFX_Attach::ReadProperties(const tinyxml2::XMLElement* e) {
-    ReadText(e, "AttachName", AttachName);
-    ReadInt(e, "LocatorIndex", LocatorIndex);
-    ReadMatrix(e, "Offset", Offset);
-    ReadBool(e, "AttachSize", AttachSize);
+    TNode_GFX::ReadProperties(e);
     Target = nullptr;
 }

@@ -6,13 +6,15 @@
 // and dropped again when it leaves the scene.
 #include "render/MathTypes.h"
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 class TNode_GFX_Attach : public TNode_GFX {
 public:
     void AttachTo(TNode* owner) override;
     void Detach() override;
     void Update(float dt) override;
-    void WriteProperties(TSceneWriter& writer) override;
+    static void DeclareProperties(TPropertyTable<TNode_GFX_Attach>& t);
+    // Then forgets the target, which is found again by the new name.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
     // While the panel is shown the target holds still.
     void ShowPanel(bool show) override;

@@ -107,14 +107,8 @@ void TNode_GFX_Track::Update(float dt) {
     Owner->Update(0);
 }
 
-void TNode_GFX_Track::WriteProperties(TSceneWriter& w) {
-    w.Text(6, "TrackName", TrackName);
-    w.Text(6, "TrigerName", TrigerName);
-    w.Real(6, "Rotate", Rotate);
-}
-
-void TNode_GFX_Track::ReadProperties(const tinyxml2::XMLElement* e) {
-    ReadText(e, "TrackName", TrackName);
-    ReadText(e, "TrigerName", TrigerName);
-    ReadReal(e, "Rotate", Rotate);
+void TNode_GFX_Track::DeclareProperties(TPropertyTable<TNode_GFX_Track>& t) {
+    t.Text("TrackName", "", &TNode_GFX_Track::TrackName);
+    t.Text("TrigerName", "", &TNode_GFX_Track::TrigerName);
+    t.Float("Rotate", "", &TNode_GFX_Track::Rotate);
 }

@@ -4,6 +4,7 @@
 // the path. Each follower keeps its own cursor, so several can share one track.
 #include "render/MathTypes.h"
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 class TNode_Track;
 
@@ -14,8 +15,7 @@ public:
     void Update(float dt) override;
     void OnStart() override;
     void OnStop() override;
-    void WriteProperties(TSceneWriter& writer) override;
-    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+    static void DeclareProperties(TPropertyTable<TNode_GFX_Track>& t);
 
     // Finds the track and starts following it; false when there is no such track or it has
     // no segment. A test run (the editor's test button, scene not running) also remembers and

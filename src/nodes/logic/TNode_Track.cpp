@@ -4,7 +4,7 @@
 
 #include <tinyxml2.h>
 
-#include "platform/Log.h"
+#include "nodes/logic/PathKeys.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
 
@@ -43,43 +43,35 @@ void TNode_Track::Render() {
     if (CRenderDevice* device = ServicesOf(Scene).Device) DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
 }
 
-void TNode_Track::WriteProperties(TSceneWriter& w) {
-    w.Line(5, "<Loped val=\"%i\">\n</Loped>\n", Path.Looped ? 1 : 0);
-    for (int i = 0; i < Path.PointCount; ++i) {
-        const TTrackPoint& p = Path.Points[i];
-        w.Line(5, "<Point>\n");
-        w.Real(6, "x", p.Pos.x);
-        w.Real(6, "y", p.Pos.y);
-        w.Real(6, "z", p.Pos.z);
-        w.Real(6, "Speed", p.Speed);
-        w.Line(5, "</Point>\n");
-    }
+namespace {
+
+// A point's keys in file order, for writing and reading.
+template <class Point, class Visit>
+void PointKeys(Point& p, Visit visit) {
+    visit("x", p.Pos.x);
+    visit("y", p.Pos.y);
+    visit("z", p.Pos.z);
+    visit("Speed", p.Speed);
+}
+
+}  // namespace
+
+void TNode_Track::DeclareProperties(TPropertyTable<TNode_Track>& t) {
+    t.Section(
+        "Loped", [](TNode_Track& n, TSceneWriter& w, int level) { WriteLoopKey(n.Path, w, level); },
+        [](TNode_Track& n, const tinyxml2::XMLElement* e) { ReadLoopKey(n.Path, e); });
+    t.Section(
+        "Point",
+        [](TNode_Track& n, TSceneWriter& w, int level) {
+            WritePointList(n.Path, w, level, [](auto& p, auto visit) { PointKeys(p, visit); });
+        },
+        [](TNode_Track& n, const tinyxml2::XMLElement* e) {
+            ReadPointList(n.Path, e, "Track", n.Name, "track", [](auto& p, auto visit) { PointKeys(p, visit); });
+        });
 }
 
 void TNode_Track::ReadProperties(const tinyxml2::XMLElement* e) {
-    int loop = 0;
-    if (ReadInt(e, "Loped", loop)) Path.Looped = (loop == 1);
-    int count = 0, ignored = 0;
-    for (const tinyxml2::XMLElement* p = e->FirstChildElement("Point"); p; p = p->NextSiblingElement("Point")) {
-        if (count >= kPathMaxPoints) {
-            ++ignored;
-            continue;
-        }
-        TTrackPoint& point = Path.Points[count++];
-        point = TTrackPoint{};
-        ReadReal(p, "x", point.Pos.x);
-        ReadReal(p, "y", point.Pos.y);
-        ReadReal(p, "z", point.Pos.z);
-        ReadReal(p, "Speed", point.Speed);
-    }
-    if (ignored) Log().Write("Track %s: %d points past the %d a track holds were ignored", Name, ignored, kPathMaxPoints);
-    if (count > 0) {
-        Path.PointCount = count;
-        Path.TrimToSegments();
-        if (Path.PointCount != count)
-            Log().Write("Track %s: %d points do not end on an anchor; the last %d were dropped", Name, count,
-                        count - Path.PointCount);
-    }
+    TNode::ReadProperties(e);
     Rebuild();
     Reset(0);
 }

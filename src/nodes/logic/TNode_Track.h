@@ -4,6 +4,7 @@
 // each follower loads its own cursor into it, advances it and stores it back.
 #include "nodes/logic/BezierPath.h"
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 struct TTrackPoint {
     Vec3 Pos;
@@ -18,7 +19,9 @@ public:
     void Update(float dt) override;
     // The curve, its points and the preview cursor, only while selected (drawn by the device).
     void Render() override;
-    void WriteProperties(TSceneWriter& writer) override;
+    // "Loped", then the points.
+    static void DeclareProperties(TPropertyTable<TNode_Track>& t);
+    // Then rebuilds the lengths and puts the cursor at the start.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
 
     // Segment count and lengths after the points changed.

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include "nodes/logic/ElementList.h"
 #include "platform/Log.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
@@ -47,40 +48,39 @@ void TNode_Triger::Fire() {
     }
 }
 
-void TNode_Triger::WriteProperties(TSceneWriter& w) {
-    w.Real(5, "TimeToSend", TimeToSend);
-    for (const TCommandRecord& r : Commands) {
-        w.Line(5, "<command>\n");
-        w.Text(6, "Node", r.Node);
-        w.Text(6, "command", r.CommandName);
-        w.Text(6, "p1", r.Params[0]);
-        w.Text(6, "p2", r.Params[1]);
-        w.Text(6, "p3", r.Params[2]);
-        w.Text(6, "p4", r.Params[3]);
-        w.Text(6, "p5", r.Params[4]);
-        w.Line(5, "</command>\n");
-    }
+namespace {
+
+// The keys of one record, each named once for writing and reading.
+template <class Record, class Visit>
+void EachRecordKey(Record& r, Visit visit) {
+    visit("Node", r.Node);
+    visit("command", r.CommandName);
+    visit("p1", r.Params[0]);
+    visit("p2", r.Params[1]);
+    visit("p3", r.Params[2]);
+    visit("p4", r.Params[3]);
+    visit("p5", r.Params[4]);
 }
 
-void TNode_Triger::ReadProperties(const tinyxml2::XMLElement* e) {
-    ReadReal(e, "TimeToSend", TimeToSend);
-    Commands.clear();
-    int ignored = 0;
-    for (const tinyxml2::XMLElement* c = e->FirstChildElement("command"); c; c = c->NextSiblingElement("command")) {
-        if (static_cast<int>(Commands.size()) >= kMaxCommands) {
-            ++ignored;
-            continue;
-        }
-        TCommandRecord& r = Commands.emplace_back();
-        ReadText(c, "Node", r.Node);
-        ReadText(c, "command", r.CommandName);
-        ReadText(c, "p1", r.Params[0]);
-        ReadText(c, "p2", r.Params[1]);
-        ReadText(c, "p3", r.Params[2]);
-        ReadText(c, "p4", r.Params[3]);
-        ReadText(c, "p5", r.Params[4]);
-    }
-    if (ignored) Log().Write("Triger %s: %d commands past the first %d were ignored", Name, ignored, kMaxCommands);
+}  // namespace
+
+void TNode_Triger::DeclareProperties(TPropertyTable<TNode_Triger>& t) {
+    t.Float("TimeToSend", "", &TNode_Triger::TimeToSend);
+    t.Section(
+        "command",
+        [](TNode_Triger& n, TSceneWriter& w, int level) {
+            WriteElementList(w, level, "command", n.Commands, [&](const TCommandRecord& r, int in) {
+                EachRecordKey(r, [&](const char* key, const auto& text) { w.Text(in, key, text); });
+            });
+        },
+        [](TNode_Triger& n, const tinyxml2::XMLElement* e) {
+            int ignored = ReadElementList(
+                e, "command", kMaxCommands, n.Commands, [](TCommandRecord& r, const tinyxml2::XMLElement* c) {
+                    EachRecordKey(r, [&](const char* key, auto& text) { ReadText(c, key, text); });
+                });
+            if (ignored)
+                Log().Write("Triger %s: %d commands past the first %d were ignored", n.Name, ignored, kMaxCommands);
+        });
 }
 
 void TNode_Triger::AddCommand() {

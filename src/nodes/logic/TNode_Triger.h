@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scene/TNode.h"
+#include "scene/TValueContainer.h"
 
 // One command of a trigger: target text, command name and the five parameter slots, laid out
 // so the slots are the command's parameter block.
@@ -24,8 +25,8 @@ public:
     // Switching on restarts the countdown from TimeToSend.
     void SetActive(bool active) override;
     void Update(float dt) override;
-    void WriteProperties(TSceneWriter& writer) override;
-    void ReadProperties(const tinyxml2::XMLElement* properties) override;
+    // "TimeToSend", then one "command" element per record; reading replaces the records.
+    static void DeclareProperties(TPropertyTable<TNode_Triger>& t);
 
     // Sends every record, in order.
     virtual void Fire();
