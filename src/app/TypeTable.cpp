@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "mesh/TNode_Model.h"
+#include "nodes/env/TNode_SkyBox.h"
+#include "nodes/env/TNode_Sun.h"
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "nodes/logic/TNode_DualTriger.h"
 #include "nodes/logic/TNode_GFX_Attach.h"
@@ -66,6 +68,28 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                            .SavesPosition = false,
                                            .SavesScale = false,
                                            .SavesRotation = false});
+    Node<TNode_SkyBox>(registry, {.TypeName = "SkyBox",
+                                  .Kind = "GeomObj",
+                                  .Category = "Enviroment",
+                                  .Caption = "SkyBox",
+                                  .PanelFile = "Data\\Editor\\Node GUI\\SkyBox_GUI.txt",
+                                  .PropertyPanel = "IDD_SkyBox",
+                                  .CanCopy = true,
+                                  .ShownWhileRunning = true,
+                                  .SavesPosition = false,
+                                  .SavesScale = false,
+                                  .SavesRotation = false});
+    Node<TNode_Sun>(registry, {.TypeName = "Sun",
+                               .Kind = "GeomObj",
+                               .Category = "Enviroment",
+                               .Caption = "Sun",
+                               .PanelFile = "Data\\Editor\\Node GUI\\Sun_GUI.txt",
+                               .PropertyPanel = "IDD_Sun",
+                               .CanCopy = true,
+                               .ShownWhileRunning = true,
+                               .SavesPosition = true,
+                               .SavesScale = false,
+                               .SavesRotation = false});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",
