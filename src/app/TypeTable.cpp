@@ -3,6 +3,11 @@
 #include <memory>
 
 #include "mesh/TNode_Model.h"
+#include "nodes/env/TNode_AmbientLight.h"
+#include "nodes/env/TNode_DirectionLight.h"
+#include "nodes/env/TNode_GFX_PL_Flare.h"
+#include "nodes/env/TNode_GFX_PerPixelLighting.h"
+#include "nodes/env/TNode_PointLight.h"
 #include "nodes/env/TNode_SkyBox.h"
 #include "nodes/env/TNode_Sun.h"
 #include "nodes/logic/TNode_CameraTrack.h"
@@ -68,6 +73,39 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                            .SavesPosition = false,
                                            .SavesScale = false,
                                            .SavesRotation = false});
+    Node<TNode_AmbientLight>(registry, {.TypeName = "AmbientLight",
+                                        .Kind = "GeomObj",
+                                        .Category = "Lighting",
+                                        .Caption = "Ambient",
+                                        .PanelFile = "Data\\Editor\\Node GUI\\AmbientLight_GUI.txt",
+                                        .PropertyPanel = "",
+                                        .CanCopy = true,
+                                        .ShownWhileRunning = false,
+                                        .SavesPosition = true,
+                                        .SavesScale = false,
+                                        .SavesRotation = false});
+    Node<TNode_DirectionLight>(registry, {.TypeName = "DirectionLight",
+                                          .Kind = "GeomObj",
+                                          .Category = "Lighting",
+                                          .Caption = "Direction",
+                                          .PanelFile = "Data\\Editor\\Node GUI\\DirectionLight_GUI.txt",
+                                          .PropertyPanel = "",
+                                          .CanCopy = true,
+                                          .ShownWhileRunning = false,
+                                          .SavesPosition = true,
+                                          .SavesScale = false,
+                                          .SavesRotation = false});
+    Node<TNode_PointLight>(registry, {.TypeName = "PointLight",
+                                      .Kind = "GeomObj",
+                                      .Category = "Lighting",
+                                      .Caption = "Point",
+                                      .PanelFile = "Data\\Editor\\Node GUI\\PointLight_GUI.txt",
+                                      .PropertyPanel = "",
+                                      .CanCopy = true,
+                                      .ShownWhileRunning = false,
+                                      .SavesPosition = true,
+                                      .SavesScale = false,
+                                      .SavesRotation = false});
     Node<TNode_SkyBox>(registry, {.TypeName = "SkyBox",
                                   .Kind = "GeomObj",
                                   .Category = "Enviroment",
@@ -173,6 +211,12 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                    .PanelFile = "Data\\Editor\\Node GUI\\GFX_Attach_GUI.txt",
                    .Targets = {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
                                "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards", "StaticCamera"}});
+    Modifier<TNode_GFX_PerPixelLighting>(registry, {.TypeName = "DynamicLghting",
+                                                    .PanelFile = "Data\\Editor\\Node GUI\\GFX_PerPixelLight_GUI.txt",
+                                                    .Targets = {"Model"}});
+    Modifier<TNode_GFX_PL_Flare>(registry, {.TypeName = "PtL Flare",
+                                            .PanelFile = "Data\\Editor\\Node GUI\\GFX_PL_Flare_GUI.txt",
+                                            .Targets = {"PointLight"}});
     Modifier<TNode_GFX_Track>(registry,
                               {.TypeName = "Track",
                                .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
