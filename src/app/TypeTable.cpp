@@ -5,9 +5,11 @@
 #include "mesh/TNode_Model.h"
 #include "nodes/env/TNode_AmbientLight.h"
 #include "nodes/env/TNode_DirectionLight.h"
+#include "nodes/env/TNode_Fade.h"
 #include "nodes/env/TNode_GFX_PL_Flare.h"
 #include "nodes/env/TNode_GFX_PerPixelLighting.h"
 #include "nodes/env/TNode_PointLight.h"
+#include "nodes/env/TNode_PostEff_Glow.h"
 #include "nodes/env/TNode_SkyBox.h"
 #include "nodes/env/TNode_Sun.h"
 #include "nodes/logic/TNode_CameraTrack.h"
@@ -205,6 +207,28 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                  .SavesPosition = true,
                                  .SavesScale = false,
                                  .SavesRotation = false});
+    Node<TNode_Fade>(registry, {.TypeName = "Fade",
+                                .Kind = "GeomObj",
+                                .Category = "PostProcess",
+                                .Caption = "Fade",
+                                .PanelFile = "Data\\Editor\\Node GUI\\Fade_GUI.txt",
+                                .PropertyPanel = "IDD_Fade",
+                                .CanCopy = true,
+                                .ShownWhileRunning = true,
+                                .SavesPosition = false,
+                                .SavesScale = false,
+                                .SavesRotation = false});
+    Node<TNode_PostEff_Glow>(registry, {.TypeName = "Glow",
+                                        .Kind = "GeomObj",
+                                        .Category = "PostProcess",
+                                        .Caption = "Glow",
+                                        .PanelFile = "Data\\Editor\\Node GUI\\PostEff_Glow_GUI.txt",
+                                        .PropertyPanel = "IDD_PostEff_Glow",
+                                        .CanCopy = true,
+                                        .ShownWhileRunning = false,
+                                        .SavesPosition = false,
+                                        .SavesScale = false,
+                                        .SavesRotation = false});
 
     Modifier<TNode_GFX_Attach>(
         registry, {.TypeName = "Attach",
