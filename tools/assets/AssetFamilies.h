@@ -21,5 +21,6 @@ bool GenerateSaver(const std::string& dataRoot);
 // sky as the six sides of a sky box, Data/Textures/SkyBox/sky_{front,back,right,left,up,down}.jpg
 // (128 x 128; front, back, right, left, up and down show the cube faces +z, -z, +x, -x, +y, -y,
 // each laid out as that face of a Direct3D cube map), the particle Data/Textures/particle.jpg
-// and the test pattern Data/Textures/testpattern.png.
+// the test pattern Data/Textures/testpattern.png and the sun's corona and flare sprites
+// Data/Textures/Sun/corona.tga, coronacircle.tga and coronaringa.tga.
 bool GenerateTextures(const std::string& dataRoot);

@@ -203,6 +203,38 @@ bool TestPattern(const std::string& root) {
     return Save(root + "/Textures/testpattern.png", image);
 }
 
+// The sun's sprites in Data/Textures/Sun/, white with the shape in colour and alpha (the sun
+// tints them and adds them to the frame): corona.tga a bright core with a wide soft halo and
+// faint rays, coronacircle.tga a soft-edged disc, coronaringa.tga a thin ring.
+bool SunSprites(const std::string& root) {
+    const uint32_t size = 64;
+    auto paint = [&](const char* name, auto shape) {
+        TImage image;
+        if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x) {
+                const float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+                const float v = Clamp01(shape(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx)));
+                uint8_t* p = image.LevelData(0, 0) + (size_t(y) * size + x) * 4;
+                p[0] = p[1] = p[2] = Byte(v);
+                p[3] = Byte(v);
+            }
+        return Save(root + "/Textures/Sun/" + name, image);
+    };
+    bool ok = paint("corona.tga", [](float r, float a) {
+        const float core = std::exp(-r * r * 60.0f);
+        const float halo = std::pow(Clamp01(1 - r), 3.0f) * 0.55f;
+        const float rays = std::pow(std::fabs(std::cos(a * 6.0f)), 24.0f) * std::pow(Clamp01(1 - r), 2.0f) * 0.25f;
+        return core + halo + rays;
+    });
+    ok = paint("coronacircle.tga", [](float r, float) { return 0.45f * (1 - Smooth(Clamp01((r - 0.75f) / 0.2f))) * (0.6f + 0.4f * r); }) && ok;
+    ok = paint("coronaringa.tga", [](float r, float) {
+        const float d = (r - 0.8f) / 0.08f;
+        return 0.6f * std::exp(-d * d) + 0.08f * (1 - Smooth(Clamp01((r - 0.7f) / 0.1f)));
+    }) && ok;
+    return ok;
+}
+
 }  // namespace
 
 bool GenerateTextures(const std::string& dataRoot) {
@@ -212,5 +244,6 @@ bool GenerateTextures(const std::string& dataRoot) {
     ok = SkyBoxSides(noise, dataRoot) && ok;
     ok = Particle(dataRoot) && ok;
     ok = TestPattern(dataRoot) && ok;
+    ok = SunSprites(dataRoot) && ok;
     return ok;
 }
