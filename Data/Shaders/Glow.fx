@@ -19,9 +19,13 @@ void main() {
 @fragment fs_glow
 uniform sampler2D Stage0;
 void main() {
+    // A cutoff of 0 or a negative luminance would divide by zero (or by less) and fill the
+    // frame with inf and NaN: both are kept where the curve stays finite.
+    float luminance = max(fLuminance, 0.0);
+    float cutoff = max(fWhiteCutoff, 0.01);
     vec3 c = texture(Stage0, eng_Tex0.xy).rgb;
-    c = c * 0.38 / (fLuminance + 0.001);
-    c = c * (1.0 + c / (fWhiteCutoff * fWhiteCutoff));
+    c = c * 0.38 / (luminance + 0.001);
+    c = c * (1.0 + c / (cutoff * cutoff));
     c = max(c - 10.0, 0.0);
     c = c / (10.0 + c);
     c = c * fPower;

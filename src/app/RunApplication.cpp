@@ -9,6 +9,7 @@
 #include "platform/gfx/GLDevice.h"
 #include "render/BufferManager.h"
 #include "render/CEffectManager.h"
+#include "render/CPostProcess.h"
 #include "render/CTextureManager.h"
 #include "render/RenderDevice.h"
 #include "saver/CSaverShell.h"
@@ -30,6 +31,7 @@ int RunSaver(int appMode, int argc, char** argv) {
     CMeshRenderer renderer(device, buffers, &textureManager);
     CMeshManager meshes;
     CClipLoader clips;
+    CPostProcess post(device, textureManager, effects, buffers);
 
     TSaverServices services{scene, device, buffers, textures, &sound, nullptr, nullptr, {}};
     services.Nodes.Textures = &textureManager;
@@ -37,6 +39,8 @@ int RunSaver(int appMode, int argc, char** argv) {
     services.Nodes.Meshes = &meshes;
     services.Nodes.Clips = &clips;
     services.Nodes.MeshRenderer = &renderer;
+    // The saver runs the post-processing chain too, so a scene's glow shows in it.
+    services.Nodes.PostProcess = &post;
     services.PrepareManagers = [&] {
         effects.use_packed_data = true;
         effects.SetDevice(device.Gfx());
@@ -44,8 +48,10 @@ int RunSaver(int appMode, int argc, char** argv) {
         meshes.use_packed_data = true;
         meshes.SetDevice(&renderer);
         clips.use_packed_data = true;
+        post.Init();
     };
     services.ReleaseManagers = [&] {
+        post.Release();
         meshes.SetDevice(nullptr);
         effects.Release();
     };

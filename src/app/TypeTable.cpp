@@ -3,6 +3,15 @@
 #include <memory>
 
 #include "mesh/TNode_Model.h"
+#include "nodes/env/TNode_AmbientLight.h"
+#include "nodes/env/TNode_DirectionLight.h"
+#include "nodes/env/TNode_Fade.h"
+#include "nodes/env/TNode_GFX_PL_Flare.h"
+#include "nodes/env/TNode_GFX_PerPixelLighting.h"
+#include "nodes/env/TNode_PointLight.h"
+#include "nodes/env/TNode_PostEff_Glow.h"
+#include "nodes/env/TNode_SkyBox.h"
+#include "nodes/env/TNode_Sun.h"
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "nodes/logic/TNode_DualTriger.h"
 #include "nodes/logic/TNode_GFX_Attach.h"
@@ -66,6 +75,61 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                            .SavesPosition = false,
                                            .SavesScale = false,
                                            .SavesRotation = false});
+    Node<TNode_AmbientLight>(registry, {.TypeName = "AmbientLight",
+                                        .Kind = "GeomObj",
+                                        .Category = "Lighting",
+                                        .Caption = "Ambient",
+                                        .PanelFile = "Data\\Editor\\Node GUI\\AmbientLight_GUI.txt",
+                                        .PropertyPanel = "",
+                                        .CanCopy = true,
+                                        .ShownWhileRunning = false,
+                                        .SavesPosition = true,
+                                        .SavesScale = false,
+                                        .SavesRotation = false});
+    Node<TNode_DirectionLight>(registry, {.TypeName = "DirectionLight",
+                                          .Kind = "GeomObj",
+                                          .Category = "Lighting",
+                                          .Caption = "Direction",
+                                          .PanelFile = "Data\\Editor\\Node GUI\\DirectionLight_GUI.txt",
+                                          .PropertyPanel = "",
+                                          .CanCopy = true,
+                                          .ShownWhileRunning = false,
+                                          .SavesPosition = true,
+                                          .SavesScale = false,
+                                          .SavesRotation = false});
+    Node<TNode_PointLight>(registry, {.TypeName = "PointLight",
+                                      .Kind = "GeomObj",
+                                      .Category = "Lighting",
+                                      .Caption = "Point",
+                                      .PanelFile = "Data\\Editor\\Node GUI\\PointLight_GUI.txt",
+                                      .PropertyPanel = "",
+                                      .CanCopy = true,
+                                      .ShownWhileRunning = false,
+                                      .SavesPosition = true,
+                                      .SavesScale = false,
+                                      .SavesRotation = false});
+    Node<TNode_SkyBox>(registry, {.TypeName = "SkyBox",
+                                  .Kind = "GeomObj",
+                                  .Category = "Enviroment",
+                                  .Caption = "SkyBox",
+                                  .PanelFile = "Data\\Editor\\Node GUI\\SkyBox_GUI.txt",
+                                  .PropertyPanel = "IDD_SkyBox",
+                                  .CanCopy = true,
+                                  .ShownWhileRunning = true,
+                                  .SavesPosition = false,
+                                  .SavesScale = false,
+                                  .SavesRotation = false});
+    Node<TNode_Sun>(registry, {.TypeName = "Sun",
+                               .Kind = "GeomObj",
+                               .Category = "Enviroment",
+                               .Caption = "Sun",
+                               .PanelFile = "Data\\Editor\\Node GUI\\Sun_GUI.txt",
+                               .PropertyPanel = "IDD_Sun",
+                               .CanCopy = true,
+                               .ShownWhileRunning = true,
+                               .SavesPosition = true,
+                               .SavesScale = false,
+                               .SavesRotation = false});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",
@@ -143,12 +207,40 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                  .SavesPosition = true,
                                  .SavesScale = false,
                                  .SavesRotation = false});
+    Node<TNode_Fade>(registry, {.TypeName = "Fade",
+                                .Kind = "GeomObj",
+                                .Category = "PostProcess",
+                                .Caption = "Fade",
+                                .PanelFile = "Data\\Editor\\Node GUI\\Fade_GUI.txt",
+                                .PropertyPanel = "IDD_Fade",
+                                .CanCopy = true,
+                                .ShownWhileRunning = true,
+                                .SavesPosition = false,
+                                .SavesScale = false,
+                                .SavesRotation = false});
+    Node<TNode_PostEff_Glow>(registry, {.TypeName = "Glow",
+                                        .Kind = "GeomObj",
+                                        .Category = "PostProcess",
+                                        .Caption = "Glow",
+                                        .PanelFile = "Data\\Editor\\Node GUI\\PostEff_Glow_GUI.txt",
+                                        .PropertyPanel = "IDD_PostEff_Glow",
+                                        .CanCopy = true,
+                                        .ShownWhileRunning = false,
+                                        .SavesPosition = false,
+                                        .SavesScale = false,
+                                        .SavesRotation = false});
 
     Modifier<TNode_GFX_Attach>(
         registry, {.TypeName = "Attach",
                    .PanelFile = "Data\\Editor\\Node GUI\\GFX_Attach_GUI.txt",
                    .Targets = {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
                                "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards", "StaticCamera"}});
+    Modifier<TNode_GFX_PerPixelLighting>(registry, {.TypeName = "DynamicLghting",
+                                                    .PanelFile = "Data\\Editor\\Node GUI\\GFX_PerPixelLight_GUI.txt",
+                                                    .Targets = {"Model"}});
+    Modifier<TNode_GFX_PL_Flare>(registry, {.TypeName = "PtL Flare",
+                                            .PanelFile = "Data\\Editor\\Node GUI\\GFX_PL_Flare_GUI.txt",
+                                            .Targets = {"PointLight"}});
     Modifier<TNode_GFX_Track>(registry,
                               {.TypeName = "Track",
                                .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",

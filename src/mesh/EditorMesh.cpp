@@ -7,6 +7,10 @@
 #include "scene/TScene.h"
 
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position) {
+    return DrawEditorMesh(scene, file, rotation, position, 1.0f);
+}
+
+bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position, float scale) {
     const TSceneServices& s = ServicesOf(scene);
     if (!s.Meshes || !s.MeshRenderer || !file) return false;
     int index = -1;
@@ -23,7 +27,7 @@ bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, con
     if (!mesh) return false;
     mesh->AttachAnimation(nullptr);
     mesh->Blend = mesh->AlphaTest = false;
-    mesh->SetScale(1, 1, 1);
+    mesh->SetScale(scale, scale, scale);
     mesh->SetRotation(rotation);
     mesh->SetPosition(position.x, position.y, position.z);
     mesh->UpdateWorld();

@@ -11,3 +11,5 @@ inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
 // A file that failed to load once is not tried again (its warning was shown then). False when
 // nothing was drawn: no services, no renderer, no such mesh.
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position);
+// The same at a uniform scale (occlusion proxies: the sun's arrow far away, a lamp's sphere).
+bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position, float scale);

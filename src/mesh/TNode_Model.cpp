@@ -14,6 +14,7 @@
 #include "render/Math.h"
 #include "render/RenderDevice.h"
 #include "scene/MoveTowards.h"
+#include "scene/SceneLights.h"
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
 
@@ -227,6 +228,13 @@ void TNode_Model::Render() {
     effects.SetMatrix(effect, "mWorld", World.Data());
     effects.SetMatrix(effect, "mView", view.Data());
     effects.SetMatrix(effect, "mInvView", invView.Data());
+    // The Phong materials light by the scene's light nodes, or from the camera without any.
+    const TSceneLights lights = GatherSceneLights(Scene);
+    const float sceneLights = lights.Any() ? 1.0f : 0.0f;
+    effects.SetFloatArray(effect, "SceneLights", &sceneLights, 1);
+    effects.SetFloatArray(effect, "Ambient", lights.Ambient, 4);
+    effects.SetVectorArray(effect, "Dir", lights.Dir, TSceneLights::kMaxDirections);
+    effects.SetVectorArray(effect, "DirColor", lights.DirColor, TSceneLights::kMaxDirections);
     transforms.SetWorld(Matrix::Identity());
     s.MeshRenderer->DrawWithEffect(*mesh, effects, effect, "RenderEMD");
 

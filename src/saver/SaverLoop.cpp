@@ -10,6 +10,7 @@
 #include "platform/window/Events.h"
 #include "platform/window/Window.h"
 #include "render/BufferManager.h"
+#include "render/CPostProcess.h"
 #include "render/RenderDevice.h"
 #include "saver/SaverShellShared.h"
 #include "scene/SceneCamera.h"
@@ -137,6 +138,7 @@ void CSaverShell::RenderFrame() {
     d.SetRenderState(RS_DESTBLEND, BLEND_ONE);
     d.SetRenderState(RS_ALPHAREF, 5);
     Services.Scene.Render();
+    if (Services.Nodes.PostProcess) Services.Nodes.PostProcess->Run();
     DrawOverlay();
     d.EndScene();
     d.Present();

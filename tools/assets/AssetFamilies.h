@@ -19,7 +19,8 @@ bool GenerateSounds(const std::string& dataRoot);
 bool GenerateSaver(const std::string& dataRoot);
 // Textures: the cube map Data/Textures/cubemap.dds (64 x 64 faces, DXT1 with mips) and the same
 // sky as the six sides of a sky box, Data/Textures/SkyBox/sky_{front,back,right,left,up,down}.jpg
-// (128 x 128; front, back, right, left, up and down show the cube faces +z, -z, +x, -x, +y, -y,
-// each laid out as that face of a Direct3D cube map), the particle Data/Textures/particle.jpg
-// and the test pattern Data/Textures/testpattern.png.
+// (128 x 128; each texel shows the sky in the direction of the point of the flat sky box it is
+// drawn on, so the sides meet without seams), the particle Data/Textures/particle.jpg,
+// the test pattern Data/Textures/testpattern.png and the sun's corona and flare sprites
+// Data/Textures/Sun/corona.tga, coronacircle.tga and coronaringa.tga.
 bool GenerateTextures(const std::string& dataRoot);

@@ -143,19 +143,39 @@ bool CubeMap(const Noise& noise, const std::string& root) {
     return CompressImage(cube, PixelFormat::DXT1) && Save(root + "/Textures/cubemap.dds", cube);
 }
 
+// The point of the sky box (x, z in -1000..1000, y in -750..750) that texel (u, v) of a side
+// lands on, by the texture coordinates the sky box node gives its sides (side order Front,
+// Back, Right, Left, Up, Down). Painting each texel with the sky in that direction makes the
+// sides meet without seams and the horizon level all round, whatever way a side is turned.
+V3 BoxSideDirection(int side, float u, float v) {
+    const float a = 2 * u - 1, b = 2 * v - 1;
+    switch (side) {
+        case 0: return {-1000 * a, -750 * b, 1000};   // Front
+        case 1: return {1000 * a, -750 * b, -1000};   // Back
+        case 2: return {1000, -750 * b, 1000 * a};    // Right
+        case 3: return {-1000, -750 * b, -1000 * a};  // Left
+        case 4: return {1000 * b, 750, 1000 * a};     // Up
+        default: return {1000 * a, -750, -1000 * b};  // Down
+    }
+}
+
 bool SkyBoxSides(const Noise& noise, const std::string& root) {
-    // Side names by the face of the cube they show.
-    const struct {
-        const char* Name;
-        int Face;
-    } sides[] = {{"sky_front.jpg", 4}, {"sky_back.jpg", 5}, {"sky_right.jpg", 0},
-                 {"sky_left.jpg", 1},  {"sky_up.jpg", 2},   {"sky_down.jpg", 3}};
+    const char* names[6] = {"sky_front.jpg", "sky_back.jpg", "sky_right.jpg", "sky_left.jpg", "sky_up.jpg", "sky_down.jpg"};
     const uint32_t size = 128;
-    for (const auto& s : sides) {
-        TImage side;
-        if (!side.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
-        PaintFace(noise, s.Face, size, side.LevelData(0, 0));
-        if (!Save(root + "/Textures/SkyBox/" + s.Name, side)) return false;
+    for (int side = 0; side < 6; ++side) {
+        TImage image;
+        if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x) {
+                float c[3];
+                Sky(noise, BoxSideDirection(side, (x + 0.5f) / size, (y + 0.5f) / size), c);
+                uint8_t* p = image.LevelData(0, 0) + (size_t(y) * size + x) * 4;
+                p[0] = Byte(c[0]);
+                p[1] = Byte(c[1]);
+                p[2] = Byte(c[2]);
+                p[3] = 255;
+            }
+        if (!Save(root + "/Textures/SkyBox/" + names[side], image)) return false;
     }
     return true;
 }
@@ -203,6 +223,38 @@ bool TestPattern(const std::string& root) {
     return Save(root + "/Textures/testpattern.png", image);
 }
 
+// The sun's sprites in Data/Textures/Sun/, white with the shape in colour and alpha (the sun
+// tints them and adds them to the frame): corona.tga a bright core with a wide soft halo and
+// faint rays, coronacircle.tga a soft-edged disc, coronaringa.tga a thin ring.
+bool SunSprites(const std::string& root) {
+    const uint32_t size = 64;
+    auto paint = [&](const char* name, auto shape) {
+        TImage image;
+        if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, size, size, 1, 1)) return false;
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x) {
+                const float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+                const float v = Clamp01(shape(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx)));
+                uint8_t* p = image.LevelData(0, 0) + (size_t(y) * size + x) * 4;
+                p[0] = p[1] = p[2] = Byte(v);
+                p[3] = Byte(v);
+            }
+        return Save(root + "/Textures/Sun/" + name, image);
+    };
+    bool ok = paint("corona.tga", [](float r, float a) {
+        const float core = std::exp(-r * r * 60.0f);
+        const float halo = std::pow(Clamp01(1 - r), 3.0f) * 0.55f;
+        const float rays = std::pow(std::fabs(std::cos(a * 6.0f)), 24.0f) * std::pow(Clamp01(1 - r), 2.0f) * 0.25f;
+        return core + halo + rays;
+    });
+    ok = paint("coronacircle.tga", [](float r, float) { return 0.45f * (1 - Smooth(Clamp01((r - 0.75f) / 0.2f))) * (0.6f + 0.4f * r); }) && ok;
+    ok = paint("coronaringa.tga", [](float r, float) {
+        const float d = (r - 0.8f) / 0.08f;
+        return 0.6f * std::exp(-d * d) + 0.08f * (1 - Smooth(Clamp01((r - 0.7f) / 0.1f)));
+    }) && ok;
+    return ok;
+}
+
 }  // namespace
 
 bool GenerateTextures(const std::string& dataRoot) {
@@ -212,5 +264,6 @@ bool GenerateTextures(const std::string& dataRoot) {
     ok = SkyBoxSides(noise, dataRoot) && ok;
     ok = Particle(dataRoot) && ok;
     ok = TestPattern(dataRoot) && ok;
+    ok = SunSprites(dataRoot) && ok;
     return ok;
 }

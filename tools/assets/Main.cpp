@@ -11,7 +11,7 @@ namespace {
 const TAssetFamily kFamilies[] = {
     {"sounds", "Data/Sound: Bell.wav, Intro.ogg, Loop.ogg", GenerateSounds},
     {"saver", "Data/Digits, Data/Notification, Data/Bitmap/Preview.bmp, Data/cfg", GenerateSaver},
-    {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png", GenerateTextures},
+    {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png, Sun/corona*.tga", GenerateTextures},
 };
 
 void Usage(FILE* out) {

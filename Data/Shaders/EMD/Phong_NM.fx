@@ -6,6 +6,10 @@ uniform mat4 matWorldViewProj;
 uniform mat4 mWorld;
 uniform mat4 mRot;
 uniform vec4 view_position;
+uniform float SceneLights;
+uniform vec4 Ambient;
+uniform vec4 Dir[4];
+uniform vec4 DirColor[4];
 
 @vertex vs_static
 out vec3 v_World;
@@ -57,13 +61,26 @@ uniform sampler2D Stage0;
 uniform sampler2D Stage1;
 in vec3 v_World;
 in vec3 v_Normal;
-// Lit per pixel by a light at the camera ("view_position"): a quarter of ambient, the rest
-// diffuse, and a white highlight.
+// Lit per pixel by the scene's light nodes when it has any ("SceneLights" 1): "Ambient" plus up
+// to four directional lights, each lighting the faces whose normals point along its "Dir", with a
+// highlight in its colour. A scene without lights keeps the light at the camera ("view_position"):
+// a quarter of ambient, the rest diffuse, and a white highlight.
 vec3 phong(vec3 base, vec3 normal) {
     vec3 toEye = normalize(view_position.xyz - v_World);
-    float diffuse = max(dot(normal, toEye), 0.0);
-    float highlight = pow(max(dot(reflect(-toEye, normal), toEye), 0.0), 16.0);
-    return base * (0.25 + 0.75 * diffuse) + vec3(0.35 * highlight);
+    if (SceneLights < 0.5) {
+        float diffuse = max(dot(normal, toEye), 0.0);
+        float highlight = pow(max(dot(reflect(-toEye, normal), toEye), 0.0), 16.0);
+        return base * (0.25 + 0.75 * diffuse) + vec3(0.35 * highlight);
+    }
+    vec3 lit = Ambient.rgb;
+    vec3 shine = vec3(0.0);
+    for (int i = 0; i < 4; i++) {
+        vec3 l = Dir[i].xyz;
+        float diffuse = max(dot(normal, l), 0.0);
+        lit += diffuse * DirColor[i].rgb;
+        if (diffuse > 0.0) shine += DirColor[i].rgb * pow(max(dot(reflect(-l, normal), toEye), 0.0), 16.0);
+    }
+    return base * lit + 0.35 * shine;
 }
 // The normal map ("rgb = normal * 0.5 + 0.5", z away from the surface) in a tangent frame
 // built per pixel from the change of world position and texture coordinates.

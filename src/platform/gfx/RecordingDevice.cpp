@@ -405,7 +405,8 @@ void CRecordingDevice::EndQuery(GfxId query) {
 
 uint32_t CRecordingDevice::GetQueryResult(GfxId query) {
     if (!query || query > Queries.size() || !Queries[query - 1].Issued) return 0;
-    return QueryAnswer;
+    const auto it = QueryAnswers.find(query);
+    return it != QueryAnswers.end() ? it->second : QueryAnswer;
 }
 
 // ---- programs ----

@@ -3,6 +3,7 @@
 // past the cache, every draw with the vertices it read and the states it was made with, every
 // program parameter. Node logic is tested on it without a GPU; benchmarks use it to measure the
 // render layer's own cost per draw.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,9 @@ public:
     // states.
     bool Recording = true;
     bool CaptureDraws = true;
-    // What GetQueryResult answers for an issued query.
+    // What GetQueryResult answers for an issued query: its entry in QueryAnswers, else QueryAnswer.
     uint32_t QueryAnswer = 0;
+    std::map<GfxId, uint32_t> QueryAnswers;
 
     size_t Count(GfxCall call) const;
     // Records of one kind, in order.
