@@ -609,6 +609,33 @@ TEST_F(GLDevice, ResetKeepsResourcesAndRestoresDefaultStates) {
     EXPECT_TRUE(Near(Pixel(16, 44), {0, 255, 0, 255}));
 }
 
+TEST_F(GLDevice, TheRampPassRunsOnlyWhileTheRampChangesThePicture) {
+    const GfxGLStats* stats = GLDeviceStats(Device.get());
+    ASSERT_NE(stats, nullptr);
+    GfxGammaRamp inverted;
+    for (int i = 0; i < 256; i++) inverted.Red[i] = inverted.Green[i] = inverted.Blue[i] = uint16_t((255 - i) * 257);
+    struct Step {
+        bool invert;
+        uint8_t expected[3];
+        uint64_t passes;  // after the step
+    };
+    // (64, 192, 255) as drawn, inverted, and drawn again once the identity is back.
+    const Step steps[] = {{false, {64, 192, 255}, 0}, {true, {191, 63, 0}, 1}, {false, {64, 192, 255}, 1}};
+    for (const Step& s : steps) {
+        Device->SetGammaRamp(s.invert ? inverted : GfxGammaRamp::Identity());
+        Device->Clear(CLEAR_TARGET, 0xFF40C0FF, 1.0f, 0);
+        Device->Present();
+        uint8_t p[4];
+        ASSERT_TRUE(Device->ReadFrontBuffer(5, 5, 1, 1, p));
+        EXPECT_EQ(p[0], s.expected[0]) << s.invert;
+        EXPECT_EQ(p[1], s.expected[1]) << s.invert;
+        EXPECT_EQ(p[2], s.expected[2]) << s.invert;
+        EXPECT_EQ(stats->PresentPasses, s.passes) << s.invert;
+    }
+    // Off-screen there is no window to copy to.
+    EXPECT_EQ(stats->PresentBlits, 0u);
+}
+
 TEST_F(GLDevice, MultisampledBackBufferResolvesForReadsAndPresent) {
     GfxCreateParams params = Device->Params();
     params.MultiSampleType = 4;

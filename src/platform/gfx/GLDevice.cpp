@@ -73,6 +73,7 @@ bool CGLDevice::Init() {
     glGenVertexArrays(1, &Vao);
     glGenVertexArrays(1, &EmptyVao);
     glBindVertexArray(Vao);
+    CurrentVao = Vao;
     glGenBuffers(1, &StreamVbo);
     glGenBuffers(1, &StreamIbo);
     glFrontFace(GL_CCW);

@@ -18,7 +18,7 @@ GfxId CGLDevice::CreateBuffer(uint32_t bytes, bool index) {
         glBindVertexArray(EmptyVao);
         glBindBuffer(target, b.Name);
         glBufferData(target, bytes, b.Shadow.data(), GL_STATIC_DRAW);
-        glBindVertexArray(Vao);
+        glBindVertexArray(CurrentVao);
     } else {
         glBindBuffer(target, b.Name);
         glBufferData(target, bytes, b.Shadow.data(), GL_STATIC_DRAW);
@@ -43,7 +43,7 @@ void CGLDevice::UnlockBuffer(GfxId buffer) {
         glBindVertexArray(EmptyVao);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->Name);
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, b->Shadow.size(), b->Shadow.data());
-        glBindVertexArray(Vao);
+        glBindVertexArray(CurrentVao);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, b->Name);
         glBufferSubData(GL_ARRAY_BUFFER, 0, b->Shadow.size(), b->Shadow.data());

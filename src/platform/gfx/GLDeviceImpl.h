@@ -1,6 +1,6 @@
 #pragma once
 // The GL device's class and the objects it keeps, shared by the files that implement it:
-// GLDevice.cpp (life and reset), GLDevicePresent.cpp (back buffer, gamma pass, swap),
+// GLDevice.cpp (life and reset), GLDevicePresent.cpp (back buffer, present paths, swap),
 // GLDeviceStates.cpp (state cache), GLDevicePrograms.cpp, GLDeviceGeometry.cpp,
 // GLDeviceTextures.cpp (textures and render targets) and GLDeviceQueries.cpp.
 // Every entry point that calls GL makes the device's context current first: several devices
@@ -13,6 +13,7 @@
 #include "platform/gfx/GLContext.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/gfx/GfxDeviceBase.h"
+#include "platform/gfx/PresentPath.h"
 #include "platform/gfx/VertexLayout.h"
 
 struct TGLBuffer {
@@ -193,6 +194,8 @@ private:
     bool CreateBackBuffer();
     void DestroyBackBuffer();
     void ResolveBackBuffer();
+    // The gamma ramp pass from the back buffer into fbo (0: the window) of that size.
+    void RampPass(GLuint fbo, int width, int height, bool flip);
     GLuint TargetFbo(const GfxSurface& color, GfxId depth);
     GLuint ReadFbo(const GfxSurface& surface, uint32_t& width, uint32_t& height);
     bool SurfaceSize(const GfxSurface& surface, uint32_t& width, uint32_t& height) const;
@@ -239,6 +242,7 @@ private:
     bool BackResolved = true;
 
     GLuint Vao = 0, EmptyVao = 0;
+    GLuint CurrentVao = 0;  // the vertex array bound for draws
     GLuint StreamVbo = 0, StreamIbo = 0;
     GLuint White[3] = {};           // 1x1 white 2D, cube and volume
     GLuint Samplers[kGfxSamplers] = {};
@@ -246,6 +250,10 @@ private:
     GLuint Bound[kGfxSamplers][3] = {};
     GLuint PresentProgram = 0, RampTexture = 0;
     GLint PresentFlip = -1;
+    int PresentFlipValue = -1;
+    GLint BackFilter = GL_NEAREST;
+    GfxPresentPath PresentPath = GfxPresentPath::Keep;
+    bool FrontValid = false;  // the front buffer holds the last presented frame
 
     std::vector<TGLBuffer> Buffers;
     std::vector<TGLTexture> TextureList;
