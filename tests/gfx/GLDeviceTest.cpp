@@ -636,6 +636,32 @@ TEST_F(GLDevice, TheRampPassRunsOnlyWhileTheRampChangesThePicture) {
     EXPECT_EQ(stats->PresentBlits, 0u);
 }
 
+TEST_F(GLDevice, DepthOnlyClearsKeepTheStencil) {
+    Device->SetRenderState(RS_ZENABLE, 0);
+    Device->SetRenderState(RS_LIGHTING, 0);
+    auto stencilled = [&](uint32_t ref, uint32_t func, uint32_t pass, float x1, uint32_t color) {
+        Device->SetRenderState(RS_STENCILENABLE, 1);
+        Device->SetRenderState(RS_STENCILFUNC, func);
+        Device->SetRenderState(RS_STENCILREF, ref);
+        Device->SetRenderState(RS_STENCILPASS, pass);
+        ScreenRect(*Device, 0, 0, x1, 64, color);
+        Device->SetRenderState(RS_STENCILENABLE, 0);
+    };
+    // Cleared to 5 and not drawn into since: a depth clear leaves 5.
+    Device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, kBlack, 1.0f, 5);
+    Device->Clear(CLEAR_ZBUFFER, 0, 1.0f, 0);
+    stencilled(5, CMP_EQUAL, STENCILOP_KEEP, 64, kRed);
+    EXPECT_TRUE(Near(Pixel(48, 8), {255, 0, 0, 255}));
+    // 9 written into the left half by a draw: a depth clear leaves that too.
+    stencilled(9, CMP_ALWAYS, STENCILOP_REPLACE, 32, kGreen);
+    Device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    stencilled(9, CMP_EQUAL, STENCILOP_KEEP, 64, kBlue);
+    EXPECT_TRUE(Near(Pixel(16, 8), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(Pixel(48, 8), {0, 0, 0, 255}));
+    stencilled(5, CMP_EQUAL, STENCILOP_KEEP, 64, kRed);
+    EXPECT_TRUE(Near(Pixel(48, 8), {255, 0, 0, 255}));
+}
+
 TEST_F(GLDevice, MultisampledBackBufferResolvesForReadsAndPresent) {
     GfxCreateParams params = Device->Params();
     params.MultiSampleType = 4;

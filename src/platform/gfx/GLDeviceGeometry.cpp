@@ -159,6 +159,8 @@ bool CGLDevice::PrepareDraw(const GfxVertexLayout& layout) {
     ApplyViewport();
     ApplySamplers();
     if (Target.Texture == 0) BackResolved = false;
+    if (RenderStates[RS_STENCILENABLE])
+        if (TGLStencil* held = TargetStencil()) held->Written = true;
     Counters.Draws++;
     return true;
 }

@@ -24,6 +24,13 @@ struct TGLBuffer {
     uint32_t MaxIndex = 0;  // index buffers: largest index, for range checks
 };
 
+// What a depth surface's stencil holds, as far as the device knows: the value of its last clear,
+// and whether a draw with the stencil test on may have written it since.
+struct TGLStencil {
+    uint8_t Value = 0;
+    bool Written = false;
+};
+
 struct TGLTexture {
     bool Live = false;
     GfxTextureDesc Desc;
@@ -31,6 +38,7 @@ struct TGLTexture {
     GLuint Name = 0;          // texture, or renderbuffer for depth surfaces
     GLenum DepthFormat = 0;
     uint32_t Levels = 1;
+    TGLStencil Stencil;  // depth surfaces
 };
 
 struct TGLQuery {
@@ -201,6 +209,8 @@ private:
     bool SurfaceSize(const GfxSurface& surface, uint32_t& width, uint32_t& height) const;
     void DropFbos(GfxId texture);
     void BindDrawFbo(GLuint fbo);
+    // The stencil state of the depth surface draws go to; null without one.
+    TGLStencil* TargetStencil();
 
     GfxId CreateBuffer(uint32_t bytes, bool index);
     TGLBuffer* FindBuffer(GfxId id);
@@ -240,6 +250,7 @@ private:
     GLuint FrontColor = 0, FrontFbo = 0;
     GLenum BackDepthFormat = GL_DEPTH24_STENCIL8;
     bool BackResolved = true;
+    TGLStencil BackStencil;
 
     GLuint Vao = 0, EmptyVao = 0;
     GLuint CurrentVao = 0;  // the vertex array bound for draws

@@ -63,6 +63,7 @@ bool CGLDevice::CreateBackBuffer() {
     Shadow.Valid = false;
     BackResolved = true;
     BackFilter = GL_NEAREST;
+    BackStencil = TGLStencil();
     FrontValid = false;
     PresentPath = GfxPresentPath::Keep;
     if (!ok) Log().Write("Cant create a %ux%u back buffer", Width, Height);
