@@ -662,6 +662,67 @@ TEST_F(GLDevice, DepthOnlyClearsKeepTheStencil) {
     EXPECT_TRUE(Near(Pixel(48, 8), {255, 0, 0, 255}));
 }
 
+TEST_F(GLDevice, VertexInputsFollowBuffersLayoutsAndReleases) {
+    Device->SetRenderState(RS_ZENABLE, 0);
+    Device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    // Two quads in one buffer (left half red, right half green), drawn by index from offsets.
+    auto quads = [&](uint32_t left, uint32_t right) {
+        GfxId vb = Device->CreateVertexBuffer(8 * sizeof(ScreenVertex));
+        auto* v = static_cast<ScreenVertex*>(Device->LockBuffer(vb));
+        const float xs[2][2] = {{0, 32}, {32, 64}};
+        const uint32_t colors[2] = {left, right};
+        for (int q = 0; q < 2; q++) {
+            v[q * 4 + 0] = {xs[q][0], 0, 0.5f, 1, colors[q], 0, 0};
+            v[q * 4 + 1] = {xs[q][1], 0, 0.5f, 1, colors[q], 0, 0};
+            v[q * 4 + 2] = {xs[q][0], 64, 0.5f, 1, colors[q], 0, 0};
+            v[q * 4 + 3] = {xs[q][1], 64, 0.5f, 1, colors[q], 0, 0};
+        }
+        Device->UnlockBuffer(vb);
+        return vb;
+    };
+    auto indices = [&](uint16_t first) {
+        GfxId ib = Device->CreateIndexBuffer(6);
+        auto* i = static_cast<uint16_t*>(Device->LockBuffer(ib));
+        const uint16_t strip[6] = {0, 1, 2, 1, 3, 2};
+        for (int k = 0; k < 6; k++) i[k] = uint16_t(first + strip[k]);
+        Device->UnlockBuffer(ib);
+        return ib;
+    };
+    auto draw = [&](GfxId vb, uint32_t offset, GfxId ib) {
+        Device->SetFVF(kScreenFvf);
+        Device->SetStreamSource(0, vb, offset, sizeof(ScreenVertex));
+        Device->SetIndices(ib);
+        Device->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 0, 2);
+    };
+    GfxId vb = quads(kRed, kGreen);
+    GfxId ib = indices(0);
+    Device->Clear(CLEAR_TARGET, kBlack, 1.0f, 0);
+    draw(vb, 0, ib);
+    draw(vb, 4 * sizeof(ScreenVertex), ib);
+    EXPECT_TRUE(Near(Pixel(16, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(48, 32), {0, 255, 0, 255}));
+
+    // Released buffers and new ones that may get their names: the new contents are drawn.
+    Device->ReleaseBuffer(ib);
+    GfxId ib2 = indices(4);
+    Device->ReleaseBuffer(vb);
+    GfxId vb2 = quads(kBlue, kWhite);
+    Device->Clear(CLEAR_TARGET, kBlack, 1.0f, 0);
+    draw(vb2, 0, ib2);
+    EXPECT_TRUE(Near(Pixel(16, 32), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(48, 32), {255, 255, 255, 255}));
+
+    // A layout without colours after one with them: the colour input is white again.
+    ColorVertex c[3] = {{-1, -1, 0.5f, kBlue, 0, 0}, {-1, 3, 0.5f, kBlue, 0, 0}, {3, -1, 0.5f, kBlue, 0, 0}};
+    Device->SetFVF(kColorFvf);
+    Device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, c, sizeof(ColorVertex));
+    EXPECT_TRUE(Near(Pixel(16, 32), {0, 0, 255, 255}));
+    float plain[9] = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
+    Device->SetFVF(FVF_XYZ);
+    Device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, plain, 12);
+    EXPECT_TRUE(Near(Pixel(16, 32), {255, 255, 255, 255}));
+}
+
 TEST_F(GLDevice, MultisampledBackBufferResolvesForReadsAndPresent) {
     GfxCreateParams params = Device->Params();
     params.MultiSampleType = 4;

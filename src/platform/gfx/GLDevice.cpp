@@ -39,6 +39,7 @@ CGLDevice::~CGLDevice() {
         for (TGLProgram& p : Programs) dropProgram(p);
         dropProgram(FixedProgram);
         for (TGLFbo& f : Fbos) glDeleteFramebuffers(1, &f.Name);
+        for (auto& [key, array] : VertexArrays) glDeleteVertexArrays(1, &array.Name);
         DestroyBackBuffer();
     }
     CurrentDevice = nullptr;

@@ -7,7 +7,9 @@
 // may live at once, each with its own context.
 #include <epoxy/gl.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gfx/GLContext.h"
@@ -41,6 +43,16 @@ struct TGLTexture {
     TGLStencil Stencil;  // depth surfaces
 };
 
+// A vertex array object made for one buffer read with one layout at one offset and stride, so a
+// draw switches its whole attribute set-up with one bind. The index buffer bound to it is
+// remembered, as it is part of the object.
+struct TGLVertexArray {
+    GLuint Name = 0;
+    GLuint Elements = 0;
+};
+// Buffer, offset, stride, layout (index into the device's list of distinct layouts).
+using TGLVertexArrayKey = std::tuple<GLuint, uintptr_t, GLsizei, uint32_t>;
+
 struct TGLQuery {
     bool Live = false;
     GLuint Name = 0;
@@ -63,6 +75,7 @@ struct TGLVariant {
     GLuint Name = 0;
     TGLEngineLocations Engine;
     uint64_t EngineVersion = 0;
+    uint64_t TransformVersion = 0;
     std::vector<GLint> Locations;   // per program uniform
     std::vector<uint64_t> Uploaded; // serial of the values last uploaded
 };
@@ -194,7 +207,7 @@ protected:
     void OnRenderState(uint32_t state, uint32_t value) override;
     void OnStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     void OnSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
-    void OnTransform(GfxTransform which) override { EngineVersion++; }
+    void OnTransform(GfxTransform) override { TransformVersion++; }
     void OnClipPlane() override { EngineVersion++; }
 
 private:
@@ -223,6 +236,8 @@ private:
     const GfxVertexLayout* CurrentLayout() const;
     bool PrepareDraw(const GfxVertexLayout& layout);
     void BindVertices(const GfxVertexLayout& layout, GLuint buffer, uintptr_t base, GLsizei stride);
+    void BindElements(GLuint buffer);
+    uint32_t ArrayLayoutIndex(const GfxVertexLayout& layout);
     void ApplyRenderStates();
     void ApplySamplers();
     void ApplyViewport();
@@ -284,14 +299,17 @@ private:
     uint32_t StreamOffset = 0, StreamStride = 0;
     GfxId IndexBuffer = 0;
 
-    // Vertex inputs as last specified.
-    const GfxVertexLayout* BoundLayout = nullptr;
+    // Vertex inputs as last specified, and the vertex array that holds them.
     GfxVertexLayout BoundLayoutCopy;
     GLuint BoundBuffer = 0;
     uintptr_t BoundBase = 0;
     GLsizei BoundStride = 0;
     bool BoundValid = false;
-    GLuint BoundElements = 0;
+    TGLVertexArray* BoundArray = nullptr;
+    std::vector<GfxVertexLayout> ArrayLayouts;
+    std::map<TGLVertexArrayKey, TGLVertexArray> VertexArrays;
+    // Locations whose generic value may no longer be the default (read from an array since).
+    uint32_t DefaultsStale = (1u << ATTR_COUNT) - 1;
 
     GfxViewport Viewport;
     GfxSurface Target;
@@ -302,6 +320,8 @@ private:
     TGLShadow Shadow;
     bool StatesDirty = true;
     uint64_t EngineVersion = 1;
+    uint64_t TransformVersion = 1;
+    uint64_t UniformSerial = 0;  // program uniforms' values, newest last
     bool LastPretransformed = false;
 };
 
