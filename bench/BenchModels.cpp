@@ -2,11 +2,15 @@
 // figure of Debian's assimp-testmodels (54 bones, about 5,100 triangles in three parts), each
 // with its own animation graph at its own phase, skinned on the GPU through the material
 // effect's "Bones". One iteration is one frame: the scene's update (graphs advance), the clear,
-// every model's draw, the present, and a pixel read that waits for the GPU to finish.
+// every model's draw, the present, and a pixel read that waits for the GPU to finish. Besides
+// the wall time per frame, each reports the process's CPU time per frame, the driver's threads
+// included (llvmpipe draws on every core).
 //
 // The figure is imported at start into a scratch folder; without assimp-testmodels the
 // benchmark says so and skips.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -145,8 +149,16 @@ struct TRig {
     bool Ready = false;
 };
 
+// CPU seconds of the whole process (the driver's threads too), user and system.
+double ProcessCpuSeconds() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+}
+
 void Figures(benchmark::State& state, bool animated) {
-    if (FigureFolder().empty()) {
+    const int count = static_cast<int>(state.range(0));
+    if (count > 0 && FigureFolder().empty()) {
         state.SkipWithError("assimp-testmodels not installed: no figure to draw");
         return;
     }
@@ -156,7 +168,6 @@ void Figures(benchmark::State& state, bool animated) {
         state.SkipWithError("no OpenGL 3.3 device");
         return;
     }
-    const int count = static_cast<int>(state.range(0));
     if (!rig.AddFigures(count, animated)) {
         state.SkipWithError("the imported figure did not load");
         return;
@@ -164,13 +175,17 @@ void Figures(benchmark::State& state, bool animated) {
     rig.Frame();  // programs linked, buffers handed over
     if (const char* keep = getenv("TAVIK_BENCH_FRAME")) rig.Keep(keep);
     rig.Renderer.DrawCalls = 0;
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) rig.Frame();
+    state.counters["process_cpu_ms_per_frame"] =
+        benchmark::Counter(1000.0 * (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations()));
     state.counters["draws_per_frame"] =
         benchmark::Counter(static_cast<double>(rig.Renderer.DrawCalls) / static_cast<double>(state.iterations()));
     state.counters["triangles_per_frame"] = benchmark::Counter(5126.0 * count);
 }
 void BM_SkinnedFigures(benchmark::State& state) { Figures(state, true); }
-BENCHMARK(BM_SkinnedFigures)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arg 0: the empty frame (clear, present, read), the fixed cost every frame pays.
+BENCHMARK(BM_SkinnedFigures)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same figures standing still: what skinning adds.
 void BM_StillFigures(benchmark::State& state) { Figures(state, false); }
