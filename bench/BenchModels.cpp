@@ -29,6 +29,7 @@
 #include "platform/Random.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/window/Displays.h"
+#include "platform/window/Window.h"
 #include "render/BufferManager.h"
 #include "render/CEffectManager.h"
 #include "render/CTextureManager.h"
@@ -59,14 +60,19 @@ const std::string& FigureFolder() {
 }
 
 struct TRig {
-    TRig() : Scene(Types) {
+    // windowed: an 800 x 600 window on the X server of DISPLAY, each frame shown in it.
+    explicit TRig(bool windowed = false) : Scene(Types) {
         RegisterAllTypes(Types);
-        SetDisplaySource([] { return VirtualDisplays(); });
+        if (windowed) {
+            if (!Window.Create("Tavik benchmark", 800, 600)) return;
+        } else {
+            SetDisplaySource([] { return VirtualDisplays(); });
+        }
         Device.InitD3D();
         Device.Settings.Windowed = 1;
         Device.OffscreenWidth = 800;
         Device.OffscreenHeight = 600;
-        Ready = Device.CreateDevice(nullptr) == 0;
+        Ready = Device.CreateDevice(windowed ? &Window : nullptr) == 0;
         if (!Ready) return;
         Device.SetRenderState(RS_LIGHTING, 0);
         Device.SetView(MatrixLookAtLH({0, 3, -9}, {0, 1, 3}, {0, 1, 0}));
@@ -135,6 +141,7 @@ struct TRig {
         if (EncodeImage(image, ImageFileType::Png, bytes)) WriteFileAtomic(path, bytes.data(), bytes.size());
     }
 
+    CWindow Window;
     TTypeRegistry Types;
     CGLBackend Backend;
     CRenderDevice Device{Backend};
@@ -156,14 +163,18 @@ double ProcessCpuSeconds() {
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
 }
 
-void Figures(benchmark::State& state, bool animated) {
+void Figures(benchmark::State& state, bool animated, bool windowed = false) {
     const int count = static_cast<int>(state.range(0));
     if (count > 0 && FigureFolder().empty()) {
         state.SkipWithError("assimp-testmodels not installed: no figure to draw");
         return;
     }
+    if (windowed && (!getenv("DISPLAY") || !*getenv("DISPLAY"))) {
+        state.SkipWithError("no DISPLAY: run under xvfb-run for the windowed figures");
+        return;
+    }
     SeedRandom(17);
-    TRig rig;
+    TRig rig(windowed);
     if (!rig.Ready) {
         state.SkipWithError("no OpenGL 3.3 device");
         return;
@@ -186,6 +197,10 @@ void Figures(benchmark::State& state, bool animated) {
 void BM_SkinnedFigures(benchmark::State& state) { Figures(state, true); }
 // Arg 0: the empty frame (clear, present, read), the fixed cost every frame pays.
 BENCHMARK(BM_SkinnedFigures)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames shown in a window (under xvfb-run without a display): what the swap adds.
+void BM_SkinnedFiguresWindowed(benchmark::State& state) { Figures(state, true, true); }
+BENCHMARK(BM_SkinnedFiguresWindowed)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same figures standing still: what skinning adds.
 void BM_StillFigures(benchmark::State& state) { Figures(state, false); }
