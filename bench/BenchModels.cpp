@@ -2,11 +2,15 @@
 // figure of Debian's assimp-testmodels (54 bones, about 5,100 triangles in three parts), each
 // with its own animation graph at its own phase, skinned on the GPU through the material
 // effect's "Bones". One iteration is one frame: the scene's update (graphs advance), the clear,
-// every model's draw, the present, and a pixel read that waits for the GPU to finish.
+// every model's draw, the present, and a pixel read that waits for the GPU to finish. Besides
+// the wall time per frame, each reports the process's CPU time per frame, the driver's threads
+// included (llvmpipe draws on every core).
 //
 // The figure is imported at start into a scratch folder; without assimp-testmodels the
 // benchmark says so and skips.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +29,7 @@
 #include "platform/Random.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/window/Displays.h"
+#include "platform/window/Window.h"
 #include "render/BufferManager.h"
 #include "render/CEffectManager.h"
 #include "render/CTextureManager.h"
@@ -55,14 +60,19 @@ const std::string& FigureFolder() {
 }
 
 struct TRig {
-    TRig() : Scene(Types) {
+    // windowed: an 800 x 600 window on the X server of DISPLAY, each frame shown in it.
+    explicit TRig(bool windowed = false) : Scene(Types) {
         RegisterAllTypes(Types);
-        SetDisplaySource([] { return VirtualDisplays(); });
+        if (windowed) {
+            if (!Window.Create("Tavik benchmark", 800, 600)) return;
+        } else {
+            SetDisplaySource([] { return VirtualDisplays(); });
+        }
         Device.InitD3D();
         Device.Video().Settings.Windowed = 1;
         Device.OffscreenWidth = 800;
         Device.OffscreenHeight = 600;
-        Ready = Device.CreateDevice(nullptr) == 0;
+        Ready = Device.CreateDevice(windowed ? &Window : nullptr) == 0;
         if (!Ready) return;
         Device.SetRenderState(RS_LIGHTING, 0);
         Device.Transforms().SetView(MatrixLookAtLH({0, 3, -9}, {0, 1, 3}, {0, 1, 0}));
@@ -131,6 +141,7 @@ struct TRig {
         if (EncodeImage(image, ImageFileType::Png, bytes)) WriteFileAtomic(path, bytes.data(), bytes.size());
     }
 
+    CWindow Window;
     TTypeRegistry Types;
     CGLBackend Backend;
     CRenderDevice Device{Backend};
@@ -145,18 +156,29 @@ struct TRig {
     bool Ready = false;
 };
 
-void Figures(benchmark::State& state, bool animated) {
-    if (FigureFolder().empty()) {
+// CPU seconds of the whole process (the driver's threads too), user and system.
+double ProcessCpuSeconds() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+}
+
+void Figures(benchmark::State& state, bool animated, bool windowed = false) {
+    const int count = static_cast<int>(state.range(0));
+    if (count > 0 && FigureFolder().empty()) {
         state.SkipWithError("assimp-testmodels not installed: no figure to draw");
         return;
     }
+    if (windowed && (!getenv("DISPLAY") || !*getenv("DISPLAY"))) {
+        state.SkipWithError("no DISPLAY: run under xvfb-run for the windowed figures");
+        return;
+    }
     SeedRandom(17);
-    TRig rig;
+    TRig rig(windowed);
     if (!rig.Ready) {
         state.SkipWithError("no OpenGL 3.3 device");
         return;
     }
-    const int count = static_cast<int>(state.range(0));
     if (!rig.AddFigures(count, animated)) {
         state.SkipWithError("the imported figure did not load");
         return;
@@ -164,13 +186,21 @@ void Figures(benchmark::State& state, bool animated) {
     rig.Frame();  // programs linked, buffers handed over
     if (const char* keep = getenv("TAVIK_BENCH_FRAME")) rig.Keep(keep);
     rig.Renderer.DrawCalls = 0;
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) rig.Frame();
+    state.counters["process_cpu_ms_per_frame"] =
+        benchmark::Counter(1000.0 * (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations()));
     state.counters["draws_per_frame"] =
         benchmark::Counter(static_cast<double>(rig.Renderer.DrawCalls) / static_cast<double>(state.iterations()));
     state.counters["triangles_per_frame"] = benchmark::Counter(5126.0 * count);
 }
 void BM_SkinnedFigures(benchmark::State& state) { Figures(state, true); }
-BENCHMARK(BM_SkinnedFigures)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arg 0: the empty frame (clear, present, read), the fixed cost every frame pays.
+BENCHMARK(BM_SkinnedFigures)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames shown in a window (under xvfb-run without a display): what the swap adds.
+void BM_SkinnedFiguresWindowed(benchmark::State& state) { Figures(state, true, true); }
+BENCHMARK(BM_SkinnedFiguresWindowed)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same figures standing still: what skinning adds.
 void BM_StillFigures(benchmark::State& state) { Figures(state, false); }

@@ -6,18 +6,24 @@
 //   DemoFrame            the cost of one more frame: (run of 1 + N frames - run of 1 frame) / N.
 //                        It includes the read-back and the PNG written for every frame.
 //   PngWrite800x600      the PNG write alone, in process, to take out of DemoFrame.
+//   SaverWindowCpu       the demo on screen in the test window: CPU share and frame rate at the
+//                        default frame limit and without one.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/Image.h"
@@ -152,6 +158,98 @@ void PngWrite800x600(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SaveImageFile(path.c_str(), image));
 }
 BENCHMARK(PngWrite800x600)->Unit(benchmark::kMillisecond);
+
+// CPU time (user + system) of a running process, in seconds; negative when it cannot be read.
+double ProcessCpuSeconds(pid_t pid) {
+    FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char text[1024] = {};
+    const size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = 0;
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const char* p = strrchr(text, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The demo in the saver's test window (/t) on the X server of DISPLAY (run the benchmark under
+// xvfb-run without one): the CPU it takes over a few seconds of play once started, as a share of
+// one core, and its frames a second from the count in its log. Arg: --max-fps, -1 for the
+// default limit.
+void SaverWindowCpu(benchmark::State& state) {
+    const char* display = getenv("DISPLAY");
+    const std::string program = PackedSaver();
+    if (!display || !*display || program.empty()) {
+        state.SkipWithError("needs DISPLAY (xvfb-run) and the packed saver");
+        return;
+    }
+    constexpr int kStartSeconds = 3, kSeconds = 5;
+    const std::string log = (Scratch() / "window.log").string();
+    std::vector<std::string> args = {program, "/t", "--log", log};
+    if (state.range(0) >= 0) {
+        args.push_back("--max-fps");
+        args.push_back(std::to_string(state.range(0)));
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string config = "XDG_CONFIG_HOME=" + (Scratch() / "config").string();
+    std::vector<std::string> env = {config};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            state.SkipWithError("cannot start the saver");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(kStartSeconds));
+        const double before = ProcessCpuSeconds(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        const double after = ProcessCpuSeconds(pid);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (before < 0 || after < 0) {
+            state.SkipWithError("the saver ended early");
+            return;
+        }
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent_of_one_core"] = 100.0 * (after - before) / wall;
+        // The whole run's frames over its whole time: start-up included, so a lower bound.
+        const std::string text = [&] {
+            FILE* f = fopen(log.c_str(), "r");
+            std::string t;
+            if (!f) return t;
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) t.append(buffer, n);
+            fclose(f);
+            return t;
+        }();
+        const size_t at = text.rfind(" frames drawn");
+        if (at != std::string::npos) {
+            size_t begin = text.find_last_not_of("0123456789", at - 1);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            state.counters["fps_whole_run"] =
+                std::stod(text.substr(begin, at - begin)) / double(kStartSeconds + kSeconds);
+        }
+    }
+}
+BENCHMARK(SaverWindowCpu)->Arg(-1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -119,6 +119,11 @@ int RunSaverShell(int variant, const TSaverServices& services, int argc, char** 
         fputs(SaverUsage(), stdout);
         return 0;
     }
+    if (!command.Error.empty()) {
+        fprintf(stderr, "%s\n\n", command.Error.c_str());
+        fputs(SaverUsage(), stderr);
+        return 2;
+    }
     InstallSaverSignalHandlers();
     std::unique_ptr<CSaverShell> shell;
     if (variant == 3) shell = std::make_unique<CSSWrapper_KOLM>(services);

@@ -92,6 +92,9 @@ public:
     bool LoadScene();
     // One frame of the loop: measures the time since the last one and advances by it.
     bool FrameStep();
+    // The time the loop gives a frame on screen: the command line's, else the settings'
+    // MaxFPS; 0 = no limit.
+    uint64_t FrameMicroseconds() const;
     // Advances by seconds and draws; false without a device.
     bool AdvanceFrame(float seconds);
     // Handles one window event the way the saver window answers its messages.
@@ -140,6 +143,7 @@ public:
     int Quad = -1;
     int FramesThisSecond = 0;
     int ShownFPS = 0;
+    uint64_t FramesDrawn = 0;  // in this run
     float LastFrameMs = 0;
     uint32_t LastTickMs = 0;
     int MouseMovesLeft = 65;

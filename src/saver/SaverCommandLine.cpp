@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "saver/SaverSettings.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -46,6 +48,19 @@ bool ParsePositive(const char* text, int maxValue, int& out) {
     return true;
 }
 
+// A whole decimal number from 0 to maxValue.
+bool ParseCount(const char* text, int64_t maxValue, int64_t& out) {
+    if (!text || !IsDigit(*text)) return false;
+    int64_t v = 0;
+    for (; IsDigit(*text); ++text) {
+        v = v * 10 + (*text - '0');
+        if (v > maxValue) return false;
+    }
+    if (*text) return false;
+    out = v;
+    return true;
+}
+
 bool ParseSize(const char* text, int& w, int& h) {
     if (!text) return false;
     const char* x = strchr(text, 'x');
@@ -67,6 +82,8 @@ bool ParseClock(const char* text, int& seconds) {
     seconds = h * 3600 + m * 60 + s;
     return true;
 }
+
+constexpr int64_t kMaxDelayMicroseconds = 10000000;
 
 // "-name" and "--name" are the same option.
 bool IsOption(const char* arg, const char* name) {
@@ -212,6 +229,20 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
             }
         } else if (IsOption(a, "fps")) {
             cmd.ShowFPS = true;
+        } else if (IsOption(a, "max-fps") || IsOption(a, "delay")) {
+            const bool fps = IsOption(a, "max-fps");
+            const char* v = i + 1 < argc ? argv[++i] : nullptr;
+            int64_t n = 0;
+            if (fps && v && ParseCount(v, kMaxMaxFPS, n)) {
+                cmd.FrameMicroseconds = n ? 1000000 / n : 0;
+            } else if (!fps && v && ParseCount(v, kMaxDelayMicroseconds, n)) {
+                cmd.FrameMicroseconds = n;
+            } else if (cmd.Error.empty()) {
+                cmd.Error = std::string("The option ") + a + " needs " +
+                            (fps ? "a number of frames a second from 0 (no limit) to " + std::to_string(kMaxMaxFPS)
+                                 : "a number of microseconds from 0 (no limit) to " + std::to_string(kMaxDelayMicroseconds)) +
+                            (v ? std::string(", not '") + v + "'" : std::string());
+            }
         } else {
             rest += ' ';
             rest += a;
@@ -281,9 +312,12 @@ const char* SaverUsage() {
            "  -window-id ID   run inside the X window ID (decimal or 0x hex); a signal ends it\n"
            "  -window         the same as /t\n"
            "  -fps            show the frame rate\n"
+           "  --max-fps N     draw at most N frames a second (0: no limit; the settings' MaxFPS,\n"
+           "                  30 unless changed, otherwise)\n"
+           "  -delay US       give each frame US microseconds, as the daemon's hacks do (0: no limit)\n"
            "  --record DIR --frames N [--size WxH] [--step MS] [--clock HH:MM:SS]\n"
            "                  draw N frames off-screen at a fixed time step and write\n"
-           "                  DIR/frame_0000.png ... and DIR/camera.txt\n"
+           "                  DIR/frame_0000.png ... and DIR/camera.txt (as fast as they are drawn)\n"
            "  --log FILE      write the log to FILE\n"
            "With no switch the configuration runs; with XSCREENSAVER_WINDOW set, the saver\n"
            "draws into that window.\n";

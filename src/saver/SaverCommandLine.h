@@ -4,6 +4,7 @@
 // daemon ("-root", "-window-id ID", the XSCREENSAVER_WINDOW variable), and has a recording mode
 // of its own for previews and tests. Parsing is a pure function of the arguments and the
 // environment, so every form can be tested without starting anything.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct TSaverCommand {
     // XSCREENSAVER_WINDOW): input is the daemon's business, a signal ends the run.
     bool DaemonWindow = false;
     bool ShowFPS = false;  // -fps
+    // --max-fps N or the daemon's -delay MICROSECONDS: the time a frame is given, 0 for no
+    // limit; -1 when neither was given (the settings decide). The last one given counts.
+    int64_t FrameMicroseconds = -1;
 
     // --record DIR --frames N [--size WxH] [--step MS] [--clock HH:MM:SS]
     std::string RecordFolder;
@@ -41,6 +45,9 @@ struct TSaverCommand {
 
     // One line for each thing that was not understood, for the log.
     std::vector<std::string> Notes;
+    // An option whose value is wrong in a way the run cannot guess around: the program prints
+    // it with the usage on stderr and ends with status 2.
+    std::string Error;
 };
 
 // The classic grammar over a whole command line, program name included: skip the program name

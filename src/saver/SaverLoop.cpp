@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/FrameLimiter.h"
 #include "platform/Log.h"
 #include "platform/window/Events.h"
 #include "platform/window/Window.h"
@@ -37,6 +38,11 @@ int CSaverShell::RunSaver() {
     QuitRequested = false;
     LastFrameMs = float(ClockMilliseconds());
     LastTickMs = ClockMilliseconds();
+    // The swap waits for the display where the driver can; where it cannot (software GL, a
+    // virtual X server) the loop would spin, so it sleeps out each frame's budget as well.
+    CFrameLimiter limiter;
+    limiter.SetFrameMicroseconds(FrameMicroseconds());
+    Log().Write("Frames are given %llu microseconds (0: no limit)", static_cast<unsigned long long>(FrameMicroseconds()));
     while (!QuitRequested) {
         PumpEvents([this](const TWindowEvent& e) { HandleEvent(e); });
         if (FocusLostPending && !FocusRegained) CloseRequest();
@@ -51,8 +57,14 @@ int CSaverShell::RunSaver() {
             SecondTick();
         }
         FrameStep();
+        limiter.Wait();
     }
     return 0;
+}
+
+uint64_t CSaverShell::FrameMicroseconds() const {
+    if (Command.FrameMicroseconds >= 0) return static_cast<uint64_t>(Command.FrameMicroseconds);
+    return FrameMicrosecondsForFPS(Settings.MaxFPS);
 }
 
 void CSaverShell::RunPreview() {
@@ -117,6 +129,7 @@ bool CSaverShell::AdvanceFrame(float seconds) {
     ApplyCamera(seconds);
     RenderFrame();
     ++FramesThisSecond;
+    ++FramesDrawn;
     return true;
 }
 
@@ -174,5 +187,8 @@ void CSaverShell::Shutdown() {
     if (CursorHidden) ShowSystemCursor(true);
     CursorHidden = false;
     QuitRequested = true;
+    // Read by the benchmarks that measure the loop's rate from outside.
+    if (FramesDrawn) Log().Write("%llu frames drawn", static_cast<unsigned long long>(FramesDrawn));
+    FramesDrawn = 0;
     Log().Close();
 }

@@ -88,6 +88,17 @@ void StoredInt(const TIniFile& f, const char* name, int& value, bool lowByte = f
     if (w != 0) value = static_cast<int32_t>(w);
 }
 
+// A count for which 0 is a value of its own, not "unchanged".
+void StoredCount(const TIniFile& f, const char* name, int maxValue, int& value) {
+    uint32_t w = 0;
+    if (!StoredWord(f, name, false, w)) return;
+    if (w > uint32_t(maxValue)) {
+        Log().Write("Stored settings: %s = %u is more than %d, the value is left as it was", name, w, maxValue);
+        return;
+    }
+    value = static_cast<int>(w);
+}
+
 std::string SafeComponent(const std::string& part) {
     std::string out;
     for (char c : part) {
@@ -124,6 +135,11 @@ void ApplySettingsFile(const TIniFile& f, TSaverSettings& s, char (&registryPath
     FileBool(f, "UseDktpSet", "false", s.UseDesktopSettings);
     FileBool(f, "DigClock_24H", "false", s.DigClock24H);
     FileInt(f, "GammControl", "100", s.Gamma);
+    FileInt(f, "MaxFPS", "30", s.MaxFPS);
+    if (s.MaxFPS < 0 || s.MaxFPS > kMaxMaxFPS) {
+        Log().Write("Settings file: MaxFPS = %d is not from 0 to %d, %d is used", s.MaxFPS, kMaxMaxFPS, kDefaultMaxFPS);
+        s.MaxFPS = kDefaultMaxFPS;
+    }
     // The file always names its key; without one the constructed path stays.
     if (f.Find(kSettingsSection, "Reg_Path")) CopyText(registryPath, f.Get(kSettingsSection, "Reg_Path", "").c_str());
 }
@@ -217,6 +233,7 @@ bool ReadUserSettings(const char* path, TSaverSettings& s) {
     StoredInt(f, "BitCount", s.BitCount);
     StoredInt(f, "FSAA", s.FSAA);
     StoredInt(f, "MusicVolume", s.MasterVolume);
+    StoredCount(f, "MaxFPS", kMaxMaxFPS, s.MaxFPS);
     return true;
 }
 
@@ -225,7 +242,8 @@ std::string UserSettingsText(const TSaverSettings& s) {
     std::string t;
     t += "; Tavik screensaver settings. Yes/no values: 2 = on, 1 = off; 0 or a missing value keeps\n";
     t += "; what the saver carries. MusicVolume is the master volume (1..100), GmCntrl the gamma in\n";
-    t += "; percent (10..200), FSAA the samples per pixel (0 = none).\n";
+    t += "; percent (10..200), FSAA the samples per pixel (0 = none), MaxFPS the frames a second at\n";
+    t += "; most (0 = no limit).\n";
     t += "[settings]\n";
     auto add = [&](const char* name, const std::string& value) { t += std::string(name) + "=" + value + "\n"; };
     add("ShowFPS", b(s.ShowFPS));
@@ -241,6 +259,7 @@ std::string UserSettingsText(const TSaverSettings& s) {
     add("BitCount", std::to_string(static_cast<uint32_t>(s.BitCount)));
     add("FSAA", std::to_string(static_cast<uint32_t>(s.FSAA)));
     add("MusicVolume", std::to_string(static_cast<uint32_t>(s.MasterVolume)));
+    add("MaxFPS", std::to_string(static_cast<uint32_t>(s.MaxFPS)));
     return t;
 }
 
@@ -263,3 +282,5 @@ bool WriteUserSettings(const char* path, const TSaverSettings& s) {
     }
     return true;
 }
+
+uint64_t FrameMicrosecondsForFPS(int maxFps) { return maxFps > 0 ? 1000000u / static_cast<uint64_t>(maxFps) : 0; }

@@ -5,10 +5,14 @@
 // saver would hold. The dialog texts come from a text table packed with the scene
 // ("Data\cfg\text.txt"), so one program can be shipped in several languages.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 class TIniFile;
+
+inline constexpr int kDefaultMaxFPS = 30;
+inline constexpr int kMaxMaxFPS = 1000;
 
 struct TSaverSettings {
     bool ShowFPS = false;
@@ -26,6 +30,9 @@ struct TSaverSettings {
     bool UseDesktopSettings = true;
     bool DigClock24H = false;
     int Gamma = 100;  // percent
+    // Frames a second at most; 0 = as fast as the machine draws. A screensaver needs few, and
+    // every frame more is the machine's power spent on a screen nobody watches.
+    int MaxFPS = kDefaultMaxFPS;
 
     bool operator==(const TSaverSettings&) const = default;
 };
@@ -106,10 +113,15 @@ std::string UserSettingsPath(const char* registryPath, const EnvironmentLookup& 
 // Reads the stored values over live, as a registry key is read: booleans 2 = on, 1 = off (the
 // words true/false are taken too), anything else leaves the value; numbers 0 or missing leave
 // it; "GmCntrl" counts by its low byte; "MusicVolume" is the master volume. A missing file
-// reads nothing; a broken one reads nothing and logs why. True when a file was read.
+// reads nothing; a broken one reads nothing and logs why. "MaxFPS" is a count where 0 means no
+// limit: any value from 0 to kMaxMaxFPS is taken, another leaves it (with a log line). True when
+// a file was read.
 bool ReadUserSettings(const char* path, TSaverSettings& live);
 // Writes every stored value in the registry's order, replacing the file whole (the folder is
 // made when missing), so it is never half written. False (and a log line) on failure.
 bool WriteUserSettings(const char* path, const TSaverSettings& live);
 // The text WriteUserSettings writes.
 std::string UserSettingsText(const TSaverSettings& live);
+
+// The frame budget of a frame rate limit: 0 (no limit) for 0 or less.
+uint64_t FrameMicrosecondsForFPS(int maxFps);

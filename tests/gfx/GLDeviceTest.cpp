@@ -609,6 +609,120 @@ TEST_F(GLDevice, ResetKeepsResourcesAndRestoresDefaultStates) {
     EXPECT_TRUE(Near(Pixel(16, 44), {0, 255, 0, 255}));
 }
 
+TEST_F(GLDevice, TheRampPassRunsOnlyWhileTheRampChangesThePicture) {
+    const GfxGLStats* stats = GLDeviceStats(Device.get());
+    ASSERT_NE(stats, nullptr);
+    GfxGammaRamp inverted;
+    for (int i = 0; i < 256; i++) inverted.Red[i] = inverted.Green[i] = inverted.Blue[i] = uint16_t((255 - i) * 257);
+    struct Step {
+        bool invert;
+        uint8_t expected[3];
+        uint64_t passes;  // after the step
+    };
+    // (64, 192, 255) as drawn, inverted, and drawn again once the identity is back.
+    const Step steps[] = {{false, {64, 192, 255}, 0}, {true, {191, 63, 0}, 1}, {false, {64, 192, 255}, 1}};
+    for (const Step& s : steps) {
+        Device->SetGammaRamp(s.invert ? inverted : GfxGammaRamp::Identity());
+        Device->Clear(CLEAR_TARGET, 0xFF40C0FF, 1.0f, 0);
+        Device->Present();
+        uint8_t p[4];
+        ASSERT_TRUE(Device->ReadFrontBuffer(5, 5, 1, 1, p));
+        EXPECT_EQ(p[0], s.expected[0]) << s.invert;
+        EXPECT_EQ(p[1], s.expected[1]) << s.invert;
+        EXPECT_EQ(p[2], s.expected[2]) << s.invert;
+        EXPECT_EQ(stats->PresentPasses, s.passes) << s.invert;
+    }
+    // Off-screen there is no window to copy to.
+    EXPECT_EQ(stats->PresentBlits, 0u);
+}
+
+TEST_F(GLDevice, DepthOnlyClearsKeepTheStencil) {
+    Device->SetRenderState(RS_ZENABLE, 0);
+    Device->SetRenderState(RS_LIGHTING, 0);
+    auto stencilled = [&](uint32_t ref, uint32_t func, uint32_t pass, float x1, uint32_t color) {
+        Device->SetRenderState(RS_STENCILENABLE, 1);
+        Device->SetRenderState(RS_STENCILFUNC, func);
+        Device->SetRenderState(RS_STENCILREF, ref);
+        Device->SetRenderState(RS_STENCILPASS, pass);
+        ScreenRect(*Device, 0, 0, x1, 64, color);
+        Device->SetRenderState(RS_STENCILENABLE, 0);
+    };
+    // Cleared to 5 and not drawn into since: a depth clear leaves 5.
+    Device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, kBlack, 1.0f, 5);
+    Device->Clear(CLEAR_ZBUFFER, 0, 1.0f, 0);
+    stencilled(5, CMP_EQUAL, STENCILOP_KEEP, 64, kRed);
+    EXPECT_TRUE(Near(Pixel(48, 8), {255, 0, 0, 255}));
+    // 9 written into the left half by a draw: a depth clear leaves that too.
+    stencilled(9, CMP_ALWAYS, STENCILOP_REPLACE, 32, kGreen);
+    Device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    stencilled(9, CMP_EQUAL, STENCILOP_KEEP, 64, kBlue);
+    EXPECT_TRUE(Near(Pixel(16, 8), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(Pixel(48, 8), {0, 0, 0, 255}));
+    stencilled(5, CMP_EQUAL, STENCILOP_KEEP, 64, kRed);
+    EXPECT_TRUE(Near(Pixel(48, 8), {255, 0, 0, 255}));
+}
+
+TEST_F(GLDevice, VertexInputsFollowBuffersLayoutsAndReleases) {
+    Device->SetRenderState(RS_ZENABLE, 0);
+    Device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    // Two quads in one buffer (left half red, right half green), drawn by index from offsets.
+    auto quads = [&](uint32_t left, uint32_t right) {
+        GfxId vb = Device->CreateVertexBuffer(8 * sizeof(ScreenVertex));
+        auto* v = static_cast<ScreenVertex*>(Device->LockBuffer(vb));
+        const float xs[2][2] = {{0, 32}, {32, 64}};
+        const uint32_t colors[2] = {left, right};
+        for (int q = 0; q < 2; q++) {
+            v[q * 4 + 0] = {xs[q][0], 0, 0.5f, 1, colors[q], 0, 0};
+            v[q * 4 + 1] = {xs[q][1], 0, 0.5f, 1, colors[q], 0, 0};
+            v[q * 4 + 2] = {xs[q][0], 64, 0.5f, 1, colors[q], 0, 0};
+            v[q * 4 + 3] = {xs[q][1], 64, 0.5f, 1, colors[q], 0, 0};
+        }
+        Device->UnlockBuffer(vb);
+        return vb;
+    };
+    auto indices = [&](uint16_t first) {
+        GfxId ib = Device->CreateIndexBuffer(6);
+        auto* i = static_cast<uint16_t*>(Device->LockBuffer(ib));
+        const uint16_t strip[6] = {0, 1, 2, 1, 3, 2};
+        for (int k = 0; k < 6; k++) i[k] = uint16_t(first + strip[k]);
+        Device->UnlockBuffer(ib);
+        return ib;
+    };
+    auto draw = [&](GfxId vb, uint32_t offset, GfxId ib) {
+        Device->SetFVF(kScreenFvf);
+        Device->SetStreamSource(0, vb, offset, sizeof(ScreenVertex));
+        Device->SetIndices(ib);
+        Device->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 0, 2);
+    };
+    GfxId vb = quads(kRed, kGreen);
+    GfxId ib = indices(0);
+    Device->Clear(CLEAR_TARGET, kBlack, 1.0f, 0);
+    draw(vb, 0, ib);
+    draw(vb, 4 * sizeof(ScreenVertex), ib);
+    EXPECT_TRUE(Near(Pixel(16, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(48, 32), {0, 255, 0, 255}));
+
+    // Released buffers and new ones that may get their names: the new contents are drawn.
+    Device->ReleaseBuffer(ib);
+    GfxId ib2 = indices(4);
+    Device->ReleaseBuffer(vb);
+    GfxId vb2 = quads(kBlue, kWhite);
+    Device->Clear(CLEAR_TARGET, kBlack, 1.0f, 0);
+    draw(vb2, 0, ib2);
+    EXPECT_TRUE(Near(Pixel(16, 32), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(48, 32), {255, 255, 255, 255}));
+
+    // A layout without colours after one with them: the colour input is white again.
+    ColorVertex c[3] = {{-1, -1, 0.5f, kBlue, 0, 0}, {-1, 3, 0.5f, kBlue, 0, 0}, {3, -1, 0.5f, kBlue, 0, 0}};
+    Device->SetFVF(kColorFvf);
+    Device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, c, sizeof(ColorVertex));
+    EXPECT_TRUE(Near(Pixel(16, 32), {0, 0, 255, 255}));
+    float plain[9] = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
+    Device->SetFVF(FVF_XYZ);
+    Device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, plain, 12);
+    EXPECT_TRUE(Near(Pixel(16, 32), {255, 255, 255, 255}));
+}
+
 TEST_F(GLDevice, MultisampledBackBufferResolvesForReadsAndPresent) {
     GfxCreateParams params = Device->Params();
     params.MultiSampleType = 4;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/RecordingDevice.h"
+#include "platform/gfx/PresentPath.h"
 #include "platform/gfx/VertexLayout.h"
+#include "render/RenderDevice.h"
 
 namespace {
 
@@ -191,6 +193,47 @@ TEST(VertexLayout, DeclarationsUseStreamZeroAndKnownUsages) {
     GfxVertexElement bad;
     bad.Type = 99;
     EXPECT_FALSE(LayoutFromElements(&bad, 1, l));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PresentPath, IdentityRampSkipsThePassAnyOtherRunsIt) {
+    CRecordingDevice d;
+    d.Present();
+    GfxGammaRamp ramp = GfxGammaRamp::Identity();
+    // Low bytes never reach an 8-bit screen: still the identity.
+    ramp.Green[200] = uint16_t(200 * 256 + 255);
+    d.SetGammaRamp(ramp);
+    d.Present();
+    ramp.Blue[255] = 254 * 256;  // one level of one channel
+    d.SetGammaRamp(ramp);
+    d.Present();
+    std::vector<uint32_t> paths;
+    for (const GfxRecord& r : d.Records)
+        if (r.Call == GfxCall::Present) paths.push_back(r.A);
+    const std::vector<uint32_t> expected = {uint32_t(GfxPresentPath::Keep), uint32_t(GfxPresentPath::Keep),
+                                            uint32_t(GfxPresentPath::RampToFront)};
+    EXPECT_EQ(paths, expected);
+}
+
+TEST(PresentPath, BrightnessSettingsAndWindows) {
+    struct Case {
+        int32_t brightness;
+        bool window;
+        GfxPresentPath path;
+    };
+    const Case cases[] = {
+        {100, false, GfxPresentPath::Keep},        {100, true, GfxPresentPath::Blit},
+        {99, false, GfxPresentPath::RampToFront},  {150, true, GfxPresentPath::RampToWindow},
+        {0, true, GfxPresentPath::RampToWindow},   {200, false, GfxPresentPath::RampToFront},
+    };
+    for (const Case& c : cases) {
+        GfxGammaRamp ramp;
+        CRenderDevice::BrightnessRamp(c.brightness, ramp);
+        EXPECT_EQ(ChoosePresentPath(ramp, c.window), c.path) << c.brightness << " " << c.window;
+    }
 }
 
 }  // namespace

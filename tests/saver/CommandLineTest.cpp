@@ -151,6 +151,52 @@ TEST(SaverCommandLine, RecordingOptions) {
     EXPECT_TRUE(Parse({"--help"}).Help);
 }
 
+TEST(SaverCommandLine, FrameRateLimits) {
+    struct Case {
+        std::vector<const char*> Args;
+        int64_t Microseconds;  // -1: not given
+    };
+    const Case good[] = {
+        {{"/t"}, -1},
+        {{"/t", "--max-fps", "30"}, 33333},
+        {{"-max-fps", "0", "-root"}, 0},
+        {{"--max-fps", "1000", "/s"}, 1000},
+        {{"-delay", "20000", "-root"}, 20000},
+        {{"-delay", "0"}, 0},
+        // The last one given counts.
+        {{"--max-fps", "10", "-delay", "5000", "/t"}, 5000},
+        {{"-delay", "5000", "--max-fps", "50", "/t"}, 20000},
+    };
+    for (const Case& c : good) {
+        TSaverCommand cmd = Parse(c.Args);
+        EXPECT_EQ(cmd.FrameMicroseconds, c.Microseconds) << c.Args.size() << " " << c.Args.back();
+        EXPECT_TRUE(cmd.Error.empty()) << cmd.Error;
+    }
+    EXPECT_EQ(Parse({"-root", "-delay", "40000"}).Mode, SaverMode::FullScreen);
+
+    // A bad value ends the run: the error names the option and the value.
+    struct Bad {
+        std::vector<const char*> Args;
+        const char* Option;
+        const char* Value;  // null: none was given
+    };
+    const Bad bad[] = {
+        {{"--max-fps", "-1", "/t"}, "--max-fps", "-1"}, {{"--max-fps", "1001"}, "--max-fps", "1001"},
+        {{"--max-fps", "fast"}, "--max-fps", "fast"},   {{"-max-fps", "30fps"}, "-max-fps", "30fps"},
+        {{"-delay", "10000001"}, "-delay", "10000001"}, {{"-delay", "1e4"}, "-delay", "1e4"},
+        {{"-delay", ""}, "-delay", ""},                 {{"/t", "--max-fps"}, "--max-fps", nullptr},
+    };
+    for (const Bad& b : bad) {
+        TSaverCommand cmd = Parse(b.Args);
+        EXPECT_NE(cmd.Error.find(std::string("option ") + b.Option + " "), std::string::npos) << cmd.Error;
+        if (b.Value) {
+            EXPECT_NE(cmd.Error.find(std::string("'") + b.Value + "'"), std::string::npos) << cmd.Error;
+        }
+    }
+    EXPECT_NE(std::string(SaverUsage()).find("--max-fps"), std::string::npos);
+    EXPECT_NE(std::string(SaverUsage()).find("-delay"), std::string::npos);
+}
+
 TEST(SaverCommandLine, WindowIds) {
     const std::map<std::string, unsigned long> good = {
         {"1", 1}, {"4194311", 4194311}, {"0x400007", 0x400007}, {"0XABCDEF", 0xABCDEF}, {"4294967295", 4294967295ul}};

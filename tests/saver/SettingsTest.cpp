@@ -260,6 +260,11 @@ TEST(SaverUserSettings, ReadAsRegistryValues) {
         {"GmCntrl=256", [](TSaverSettings&) {}},
         {"Width=wide\nHeight=-5\nFSAA=0x1FFFFFFFF", [](TSaverSettings&) {}},
         {"Width=4294967295", [](TSaverSettings& s) { s.Width = -1; }},
+        // 0 is "no limit" here, not "unchanged"; more than the limit's range is left alone.
+        {"MaxFPS=0", [](TSaverSettings& s) { s.MaxFPS = 0; }},
+        {"MaxFPS=60", [](TSaverSettings& s) { s.MaxFPS = 60; }},
+        {"MaxFPS=1001", [](TSaverSettings&) {}},
+        {"MaxFPS=fast", [](TSaverSettings&) {}},
     };
     for (const Case& c : cases) {
         std::string path = dir.Write("Morvalen.ini", std::string("[settings]\n") + c.Text + "\n");
@@ -311,6 +316,7 @@ TEST(SaverUserSettings, WrittenWholeInRegistryOrderAndReadBack) {
     s.Width = 1024;
     s.Height = 768;
     s.Gamma = 150;
+    s.MaxFPS = 0;
     ASSERT_TRUE(WriteUserSettings(path.c_str(), s));
     struct stat st {};
     ASSERT_EQ(stat(dir.Path("cfg/tavik/Tavik").c_str(), &st), 0);
@@ -319,7 +325,7 @@ TEST(SaverUserSettings, WrittenWholeInRegistryOrderAndReadBack) {
     std::string text = ReadAll(path);
     const char* order[] = {"ShowFPS=2",  "DigClock_24H=1", "ShowTime=2", "ExitOnMouseMove=1", "UseDesktopSettings=2",
                            "EnableMusic=2", "EnableSFX=2", "GmCntrl=150", "Height=768", "Width=1024",
-                           "BitCount=32", "FSAA=0", "MusicVolume=33"};
+                           "BitCount=32", "FSAA=0", "MusicVolume=33", "MaxFPS=0"};
     size_t at = 0;
     for (const char* line : order) {
         size_t found = text.find(std::string("\n") + line + "\n", at);

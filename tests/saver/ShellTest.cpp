@@ -115,6 +115,27 @@ protected:
     CRecordingDevice* Recorder = nullptr;
 };
 
+TEST_F(SaverShell, FramePacingFromTheCommandLineElseTheSettings) {
+    EXPECT_EQ(Shell->Settings.MaxFPS, 30);
+    EXPECT_EQ(Shell->FrameMicroseconds(), 33333u);
+    Shell->Settings.MaxFPS = 0;
+    EXPECT_EQ(Shell->FrameMicroseconds(), 0u);
+    Shell->Command.FrameMicroseconds = 40000;
+    EXPECT_EQ(Shell->FrameMicroseconds(), 40000u);
+    Shell->Settings.MaxFPS = 25;
+    Shell->Command.FrameMicroseconds = 0;
+    EXPECT_EQ(Shell->FrameMicroseconds(), 0u);
+}
+
+TEST_F(SaverShell, ABadPacingValueEndsWithStatusTwo) {
+    const char* argv[] = {"tavik-saver", "/t", "--max-fps", "many", nullptr};
+    EXPECT_EQ(RunSaverShell(2, TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}}, 4,
+                            const_cast<char**>(argv)),
+              2);
+    // Nothing was started.
+    EXPECT_EQ(Backend.LastDevice, nullptr);
+}
+
 TWindowEvent Event(WindowEventType type, int key = 0, int button = -1) {
     TWindowEvent e;
     e.Type = type;

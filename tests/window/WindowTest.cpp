@@ -73,7 +73,8 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     CBufferManager buffers(device);
     int quad = -1;
     ASSERT_TRUE(buffers.CreateVertexBuffer(quad, kFormatScreen28, 4));
-    ASSERT_TRUE(buffers.ScreenQuad(quad, 0, 0, 0.5f, 1, 0xFF00FF00, 0, 0, 1, 1, 0.5f));
+    // The top left quarter green: shows the frame is neither mirrored nor upside down.
+    ASSERT_TRUE(buffers.ScreenQuad(quad, 0, 0, 0.5f, 0.5f, 0xFF00FF00, 0, 0, 1, 1, 0.5f));
     auto frame = [&] {
         device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFFFF0000, 1.0f);
         device.SetRenderState(RS_LIGHTING, 0);
@@ -83,18 +84,29 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     };
     EXPECT_TRUE(PumpUntil([&] {
         frame();
-        return Screen.Pixel(id, 100, 300) == 0x00FF00 && Screen.Pixel(id, 700, 300) == 0xFF0000;
-    })) << std::hex << Screen.Pixel(id, 100, 300) << " " << Screen.Pixel(id, 700, 300) << std::dec << " size "
-         << Screen.Width(id) << "x" << Screen.Height(id);
+        return Screen.Pixel(id, 100, 150) == 0x00FF00 && Screen.Pixel(id, 100, 450) == 0xFF0000 &&
+               Screen.Pixel(id, 700, 150) == 0xFF0000;
+    })) << std::hex << Screen.Pixel(id, 100, 150) << " " << Screen.Pixel(id, 100, 450) << " "
+         << Screen.Pixel(id, 700, 150) << std::dec << " size " << Screen.Width(id) << "x" << Screen.Height(id);
+    // The identity ramp: the frame went to the window as one copy, without the gamma pass.
+    const GfxGLStats* stats = GLDeviceStats(device.Gfx());
+    ASSERT_NE(stats, nullptr);
+    EXPECT_GT(stats->PresentBlits, 0u);
+    EXPECT_EQ(stats->PresentPasses, 0u);
 
-    // Brightness 0 shows white as 56 * 255 / 256 on every channel; the back buffer keeps white.
+    // Brightness 0 shows full levels as 56 * 255 / 256; the ramp pass draws into the window the
+    // right way up, and the frame read back is the one the window got.
     device.Video().Settings.Brightness = 0;
     device.ApplyBrightness();
     EXPECT_TRUE(PumpUntil([&] {
-        device.Clear(CLEAR_TARGET, 0xFFFFFFFF, 1.0f);
-        device.Present();
-        return Screen.Pixel(id, 400, 300) == 0x373737;
-    })) << std::hex << Screen.Pixel(id, 400, 300);
+        frame();
+        return Screen.Pixel(id, 100, 150) == 0x003700 && Screen.Pixel(id, 100, 450) == 0x370000;
+    })) << std::hex << Screen.Pixel(id, 100, 150) << " " << Screen.Pixel(id, 100, 450);
+    EXPECT_GT(stats->PresentPasses, 0u);
+    uint8_t p[4];
+    ASSERT_TRUE(device.Gfx()->ReadFrontBuffer(100, 150, 1, 1, p));
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 0x37);
     buffers.Release();
     device.Release();
 }

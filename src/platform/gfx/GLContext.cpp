@@ -39,7 +39,9 @@ bool CGLContext::CreateForWindow(SDL_Window* window) {
         Log().Write("Cant create a GL context for the window: %s", SDL_GetError());
         return false;
     }
-    SDL_GL_SetSwapInterval(1);
+    // Where the driver cannot wait for the display (software GL, virtual X servers) the loops
+    // that draw pace themselves (CFrameLimiter).
+    if (SDL_GL_SetSwapInterval(1) != 0) Log().Write("No vsync: %s", SDL_GetError());
     return MakeCurrent();
 }
 

@@ -39,6 +39,7 @@ CGLDevice::~CGLDevice() {
         for (TGLProgram& p : Programs) dropProgram(p);
         dropProgram(FixedProgram);
         for (TGLFbo& f : Fbos) glDeleteFramebuffers(1, &f.Name);
+        for (auto& [key, array] : VertexArrays) glDeleteVertexArrays(1, &array.Name);
         DestroyBackBuffer();
     }
     CurrentDevice = nullptr;
@@ -73,6 +74,7 @@ bool CGLDevice::Init() {
     glGenVertexArrays(1, &Vao);
     glGenVertexArrays(1, &EmptyVao);
     glBindVertexArray(Vao);
+    CurrentVao = Vao;
     glGenBuffers(1, &StreamVbo);
     glGenBuffers(1, &StreamIbo);
     glFrontFace(GL_CCW);

@@ -18,7 +18,7 @@ GfxId CGLDevice::CreateBuffer(uint32_t bytes, bool index) {
         glBindVertexArray(EmptyVao);
         glBindBuffer(target, b.Name);
         glBufferData(target, bytes, b.Shadow.data(), GL_STATIC_DRAW);
-        glBindVertexArray(Vao);
+        glBindVertexArray(CurrentVao);
     } else {
         glBindBuffer(target, b.Name);
         glBufferData(target, bytes, b.Shadow.data(), GL_STATIC_DRAW);
@@ -43,7 +43,7 @@ void CGLDevice::UnlockBuffer(GfxId buffer) {
         glBindVertexArray(EmptyVao);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->Name);
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, b->Shadow.size(), b->Shadow.data());
-        glBindVertexArray(Vao);
+        glBindVertexArray(CurrentVao);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, b->Name);
         glBufferSubData(GL_ARRAY_BUFFER, 0, b->Shadow.size(), b->Shadow.data());
@@ -59,9 +59,24 @@ uint32_t CGLDevice::BufferSize(GfxId buffer) const {
 void CGLDevice::ReleaseBuffer(GfxId buffer) {
     TGLBuffer* b = FindBuffer(buffer);
     if (!b || !MakeCurrent()) return;
+    // Vertex arrays that read the buffer go with it; those it was the index buffer of bind the
+    // next one afresh (a new buffer may get the same name).
+    for (auto it = VertexArrays.begin(); it != VertexArrays.end();) {
+        if (std::get<0>(it->first) == b->Name) {
+            if (CurrentVao == it->second.Name) {
+                CurrentVao = Vao;
+                glBindVertexArray(Vao);
+                BoundArray = nullptr;
+            }
+            glDeleteVertexArrays(1, &it->second.Name);
+            it = VertexArrays.erase(it);
+        } else {
+            if (it->second.Elements == b->Name) it->second.Elements = 0;
+            ++it;
+        }
+    }
     glDeleteBuffers(1, &b->Name);
     if (BoundBuffer == b->Name) BoundValid = false;
-    if (BoundElements == b->Name) BoundElements = 0;
     *b = TGLBuffer();
     if (Stream == buffer) Stream = 0;
     if (IndexBuffer == buffer) IndexBuffer = 0;
@@ -106,33 +121,63 @@ const GfxVertexLayout* CGLDevice::CurrentLayout() const {
     return Declaration ? &Declarations[Declaration - 1] : nullptr;
 }
 
+namespace {
+
+bool SameLayout(const GfxVertexLayout& a, const GfxVertexLayout& b) {
+    return a.Count == b.Count && a.LocationMask == b.LocationMask &&
+           memcmp(a.Attributes, b.Attributes, sizeof(GfxAttribute) * a.Count) == 0;
+}
+
+}  // namespace
+
+uint32_t CGLDevice::ArrayLayoutIndex(const GfxVertexLayout& layout) {
+    for (size_t i = 0; i < ArrayLayouts.size(); i++)
+        if (SameLayout(ArrayLayouts[i], layout)) return static_cast<uint32_t>(i);
+    ArrayLayouts.push_back(layout);
+    return static_cast<uint32_t>(ArrayLayouts.size() - 1);
+}
+
 void CGLDevice::BindVertices(const GfxVertexLayout& layout, GLuint buffer, uintptr_t base, GLsizei stride) {
     if (BoundValid && BoundBuffer == buffer && BoundBase == base && BoundStride == stride &&
-        BoundLayoutCopy.LocationMask == layout.LocationMask &&
-        memcmp(BoundLayoutCopy.Attributes, layout.Attributes, sizeof(GfxAttribute) * layout.Count) == 0 &&
-        BoundLayoutCopy.Count == layout.Count)
+        SameLayout(BoundLayoutCopy, layout))
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    for (GLuint location = 0; location < ATTR_COUNT; location++) {
-        bool want = layout.LocationMask & (1u << location);
-        bool had = BoundValid && (BoundLayoutCopy.LocationMask & (1u << location));
-        if (!want && (had || !BoundValid)) {
-            glDisableVertexAttribArray(location);
-            DefaultAttribute(location);
+    const TGLVertexArrayKey key{buffer, base, stride, ArrayLayoutIndex(layout)};
+    auto found = VertexArrays.find(key);
+    if (found == VertexArrays.end()) {
+        TGLVertexArray a;
+        glGenVertexArrays(1, &a.Name);
+        glBindVertexArray(a.Name);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        for (uint32_t i = 0; i < layout.Count; i++) {
+            const GfxAttribute& at = layout.Attributes[i];
+            TGLAttribFormat f = GLAttribFormat(at.Type);
+            glEnableVertexAttribArray(at.Location);
+            glVertexAttribPointer(at.Location, f.Size, f.Type, f.Normalized, stride,
+                                  reinterpret_cast<const void*>(base + at.Offset));
         }
+        found = VertexArrays.emplace(key, a).first;
+    } else {
+        glBindVertexArray(found->second.Name);
     }
-    for (uint32_t i = 0; i < layout.Count; i++) {
-        const GfxAttribute& a = layout.Attributes[i];
-        TGLAttribFormat f = GLAttribFormat(a.Type);
-        glEnableVertexAttribArray(a.Location);
-        glVertexAttribPointer(a.Location, f.Size, f.Type, f.Normalized, stride,
-                              reinterpret_cast<const void*>(base + a.Offset));
-    }
+    CurrentVao = found->second.Name;
+    BoundArray = &found->second;
+    // Inputs the layout lacks read the generic values; put back the defaults where a draw from
+    // an array may have left others.
+    const uint32_t stale = DefaultsStale & ~layout.LocationMask;
+    for (GLuint location = 0; location < ATTR_COUNT; location++)
+        if (stale & (1u << location)) DefaultAttribute(location);
+    DefaultsStale = (DefaultsStale & ~stale) | layout.LocationMask;
     BoundLayoutCopy = layout;
     BoundBuffer = buffer;
     BoundBase = base;
     BoundStride = stride;
     BoundValid = true;
+}
+
+void CGLDevice::BindElements(GLuint buffer) {
+    if (!BoundArray || BoundArray->Elements == buffer) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    BoundArray->Elements = buffer;
 }
 
 bool CGLDevice::PrepareDraw(const GfxVertexLayout& layout) {
@@ -159,6 +204,8 @@ bool CGLDevice::PrepareDraw(const GfxVertexLayout& layout) {
     ApplyViewport();
     ApplySamplers();
     if (Target.Texture == 0) BackResolved = false;
+    if (RenderStates[RS_STENCILENABLE])
+        if (TGLStencil* held = TargetStencil()) held->Written = true;
     Counters.Draws++;
     return true;
 }
@@ -196,10 +243,7 @@ void CGLDevice::DrawIndexedPrimitive(GfxPrimitive type, int32_t baseVertex, uint
     }
     if (!PrepareDraw(*layout)) return;
     BindVertices(*layout, b->Name, StreamOffset, StreamStride);
-    if (BoundElements != ib->Name) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Name);
-        BoundElements = ib->Name;
-    }
+    BindElements(ib->Name);
     glDrawElementsBaseVertex(GLPrimitive(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * 2), baseVertex);
 }
@@ -231,8 +275,7 @@ void CGLDevice::DrawIndexedPrimitiveUP(GfxPrimitive type, uint32_t minIndex, uin
     glBindBuffer(GL_ARRAY_BUFFER, StreamVbo);
     glBufferData(GL_ARRAY_BUFFER, (uint64_t(minIndex) + numVertices) * stride, vertices, GL_STREAM_DRAW);
     BindVertices(*layout, StreamVbo, 0, stride);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, StreamIbo);
-    BoundElements = StreamIbo;
+    BindElements(StreamIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, count * 2, indices, GL_STREAM_DRAW);
     glDrawElements(GLPrimitive(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
     Stream = 0;

@@ -1,18 +1,21 @@
 #pragma once
 // The GL device's class and the objects it keeps, shared by the files that implement it:
-// GLDevice.cpp (life and reset), GLDevicePresent.cpp (back buffer, gamma pass, swap),
+// GLDevice.cpp (life and reset), GLDevicePresent.cpp (back buffer, present paths, swap),
 // GLDeviceStates.cpp (state cache), GLDevicePrograms.cpp, GLDeviceGeometry.cpp,
 // GLDeviceTextures.cpp (textures and render targets) and GLDeviceQueries.cpp.
 // Every entry point that calls GL makes the device's context current first: several devices
 // may live at once, each with its own context.
 #include <epoxy/gl.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gfx/GLContext.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/gfx/GfxDeviceBase.h"
+#include "platform/gfx/PresentPath.h"
 #include "platform/gfx/VertexLayout.h"
 
 struct TGLBuffer {
@@ -23,6 +26,13 @@ struct TGLBuffer {
     uint32_t MaxIndex = 0;  // index buffers: largest index, for range checks
 };
 
+// What a depth surface's stencil holds, as far as the device knows: the value of its last clear,
+// and whether a draw with the stencil test on may have written it since.
+struct TGLStencil {
+    uint8_t Value = 0;
+    bool Written = false;
+};
+
 struct TGLTexture {
     bool Live = false;
     GfxTextureDesc Desc;
@@ -30,7 +40,18 @@ struct TGLTexture {
     GLuint Name = 0;          // texture, or renderbuffer for depth surfaces
     GLenum DepthFormat = 0;
     uint32_t Levels = 1;
+    TGLStencil Stencil;  // depth surfaces
 };
+
+// A vertex array object made for one buffer read with one layout at one offset and stride, so a
+// draw switches its whole attribute set-up with one bind. The index buffer bound to it is
+// remembered, as it is part of the object.
+struct TGLVertexArray {
+    GLuint Name = 0;
+    GLuint Elements = 0;
+};
+// Buffer, offset, stride, layout (index into the device's list of distinct layouts).
+using TGLVertexArrayKey = std::tuple<GLuint, uintptr_t, GLsizei, uint32_t>;
 
 struct TGLQuery {
     bool Live = false;
@@ -54,6 +75,7 @@ struct TGLVariant {
     GLuint Name = 0;
     TGLEngineLocations Engine;
     uint64_t EngineVersion = 0;
+    uint64_t TransformVersion = 0;
     std::vector<GLint> Locations;   // per program uniform
     std::vector<uint64_t> Uploaded; // serial of the values last uploaded
 };
@@ -185,7 +207,7 @@ protected:
     void OnRenderState(uint32_t state, uint32_t value) override;
     void OnStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     void OnSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
-    void OnTransform(GfxTransform which) override { EngineVersion++; }
+    void OnTransform(GfxTransform) override { TransformVersion++; }
     void OnClipPlane() override { EngineVersion++; }
 
 private:
@@ -193,11 +215,15 @@ private:
     bool CreateBackBuffer();
     void DestroyBackBuffer();
     void ResolveBackBuffer();
+    // The gamma ramp pass from the back buffer into fbo (0: the window) of that size.
+    void RampPass(GLuint fbo, int width, int height, bool flip);
     GLuint TargetFbo(const GfxSurface& color, GfxId depth);
     GLuint ReadFbo(const GfxSurface& surface, uint32_t& width, uint32_t& height);
     bool SurfaceSize(const GfxSurface& surface, uint32_t& width, uint32_t& height) const;
     void DropFbos(GfxId texture);
     void BindDrawFbo(GLuint fbo);
+    // The stencil state of the depth surface draws go to; null without one.
+    TGLStencil* TargetStencil();
 
     GfxId CreateBuffer(uint32_t bytes, bool index);
     TGLBuffer* FindBuffer(GfxId id);
@@ -210,6 +236,8 @@ private:
     const GfxVertexLayout* CurrentLayout() const;
     bool PrepareDraw(const GfxVertexLayout& layout);
     void BindVertices(const GfxVertexLayout& layout, GLuint buffer, uintptr_t base, GLsizei stride);
+    void BindElements(GLuint buffer);
+    uint32_t ArrayLayoutIndex(const GfxVertexLayout& layout);
     void ApplyRenderStates();
     void ApplySamplers();
     void ApplyViewport();
@@ -237,8 +265,10 @@ private:
     GLuint FrontColor = 0, FrontFbo = 0;
     GLenum BackDepthFormat = GL_DEPTH24_STENCIL8;
     bool BackResolved = true;
+    TGLStencil BackStencil;
 
     GLuint Vao = 0, EmptyVao = 0;
+    GLuint CurrentVao = 0;  // the vertex array bound for draws
     GLuint StreamVbo = 0, StreamIbo = 0;
     GLuint White[3] = {};           // 1x1 white 2D, cube and volume
     GLuint Samplers[kGfxSamplers] = {};
@@ -246,6 +276,10 @@ private:
     GLuint Bound[kGfxSamplers][3] = {};
     GLuint PresentProgram = 0, RampTexture = 0;
     GLint PresentFlip = -1;
+    int PresentFlipValue = -1;
+    GLint BackFilter = GL_NEAREST;
+    GfxPresentPath PresentPath = GfxPresentPath::Keep;
+    bool FrontValid = false;  // the front buffer holds the last presented frame
 
     std::vector<TGLBuffer> Buffers;
     std::vector<TGLTexture> TextureList;
@@ -265,14 +299,17 @@ private:
     uint32_t StreamOffset = 0, StreamStride = 0;
     GfxId IndexBuffer = 0;
 
-    // Vertex inputs as last specified.
-    const GfxVertexLayout* BoundLayout = nullptr;
+    // Vertex inputs as last specified, and the vertex array that holds them.
     GfxVertexLayout BoundLayoutCopy;
     GLuint BoundBuffer = 0;
     uintptr_t BoundBase = 0;
     GLsizei BoundStride = 0;
     bool BoundValid = false;
-    GLuint BoundElements = 0;
+    TGLVertexArray* BoundArray = nullptr;
+    std::vector<GfxVertexLayout> ArrayLayouts;
+    std::map<TGLVertexArrayKey, TGLVertexArray> VertexArrays;
+    // Locations whose generic value may no longer be the default (read from an array since).
+    uint32_t DefaultsStale = (1u << ATTR_COUNT) - 1;
 
     GfxViewport Viewport;
     GfxSurface Target;
@@ -283,6 +320,8 @@ private:
     TGLShadow Shadow;
     bool StatesDirty = true;
     uint64_t EngineVersion = 1;
+    uint64_t TransformVersion = 1;
+    uint64_t UniformSerial = 0;  // program uniforms' values, newest last
     bool LastPretransformed = false;
 };
 

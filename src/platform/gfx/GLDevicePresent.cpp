@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/gfx/GLFormats.h"
+#include "platform/gfx/PresentPath.h"
 #include "platform/window/Window.h"
 
 bool CGLDevice::CreateBackBuffer() {
@@ -61,6 +62,10 @@ bool CGLDevice::CreateBackBuffer() {
     DrawFbo = 0;
     Shadow.Valid = false;
     BackResolved = true;
+    BackFilter = GL_NEAREST;
+    BackStencil = TGLStencil();
+    FrontValid = false;
+    PresentPath = GfxPresentPath::Keep;
     if (!ok) Log().Write("Cant create a %ux%u back buffer", Width, Height);
     return ok;
 }
@@ -98,12 +103,9 @@ void CGLDevice::ResolveBackBuffer() {
     BackResolved = true;
 }
 
-void CGLDevice::Present() {
-    if (!MakeCurrent()) return;
-    ResolveBackBuffer();
-    // The present pass: back buffer -> gamma ramp -> front buffer, rows kept top first.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FrontFbo);
-    glViewport(0, 0, Width, Height);
+void CGLDevice::RampPass(GLuint fbo, int width, int height, bool flip) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
     glDepthRange(0, 1);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -115,29 +117,68 @@ void CGLDevice::Present() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(PresentProgram);
-    glUniform1i(PresentFlip, 0);
+    if (PresentFlipValue != int(flip)) {
+        glUniform1i(PresentFlip, flip ? 1 : 0);
+        PresentFlipValue = int(flip);
+    }
+    // A window of another size than the back buffer is filled by a scaled frame.
+    const GLint filter = (width == int(Width) && height == int(Height)) ? GL_NEAREST : GL_LINEAR;
     glActiveTexture(GL_TEXTURE16);
     glBindTexture(GL_TEXTURE_2D, BackColor);
+    if (BackFilter != filter) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        BackFilter = filter;
+    }
     glActiveTexture(GL_TEXTURE17);
     glBindTexture(GL_TEXTURE_2D, RampTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(EmptyVao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    if (CreateParams.Window && CreateParams.Window->Handle()) {
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(CreateParams.Window->Handle(), &dw, &dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, FrontFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        // The window's rows run bottom up: flip while scaling to its size.
-        GLenum filter = (dw == int(Width) && dh == int(Height)) ? GL_NEAREST : GL_LINEAR;
-        glBlitFramebuffer(0, 0, Width, Height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, filter);
-        Context.Swap();
-    }
-    glBindVertexArray(Vao);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFbo);
+    glBindVertexArray(CurrentVao);
     UsedProgram = 0;
     Shadow.Valid = false;
     StatesDirty = true;
+}
+
+void CGLDevice::Present() {
+    if (!MakeCurrent()) return;
+    ResolveBackBuffer();
+    CGLContext* window = CreateParams.Window && CreateParams.Window->Handle() ? &Context : nullptr;
+    PresentPath = ChoosePresentPath(Gamma, window != nullptr);
+    FrontValid = false;
+    int dw = 0, dh = 0;
+    if (window) SDL_GL_GetDrawableSize(CreateParams.Window->Handle(), &dw, &dh);
+    switch (PresentPath) {
+    case GfxPresentPath::Keep:
+        // The reads take the back buffer itself.
+        break;
+    case GfxPresentPath::Blit: {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, BackFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (Shadow.Scissor) {
+            glDisable(GL_SCISSOR_TEST);
+            Shadow.Scissor = false;
+            StatesDirty = true;
+        }
+        // The back buffer's rows run top first, the window's bottom up: flip while scaling.
+        GLenum filter = (dw == int(Width) && dh == int(Height)) ? GL_NEAREST : GL_LINEAR;
+        glBlitFramebuffer(0, 0, Width, Height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, filter);
+        Counters.PresentBlits++;
+        break;
+    }
+    case GfxPresentPath::RampToFront:
+        RampPass(FrontFbo, int(Width), int(Height), false);
+        FrontValid = true;
+        Counters.PresentPasses++;
+        break;
+    case GfxPresentPath::RampToWindow:
+        RampPass(0, dw, dh, true);
+        Counters.PresentPasses++;
+        break;
+    }
+    if (window) window->Swap();
+    glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo);
 }
 
 void CGLDevice::SetGammaRamp(const GfxGammaRamp& ramp) {
@@ -159,7 +200,21 @@ void CGLDevice::SetGammaRamp(const GfxGammaRamp& ramp) {
 bool CGLDevice::ReadFrontBuffer(int x, int y, int w, int h, uint8_t* out) {
     if (!out || w <= 0 || h <= 0 || x < 0 || y < 0 || !MakeCurrent()) return false;
     if (uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, FrontFbo);
+    GLuint source = BackFbo;
+    if (PresentPathRunsRamp(PresentPath)) {
+        // The ramp went straight to the window: it is run into the front buffer only when
+        // someone asks for the frame.
+        if (!FrontValid) {
+            ResolveBackBuffer();
+            RampPass(FrontFbo, int(Width), int(Height), false);
+            FrontValid = true;
+            glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo);
+        }
+        source = FrontFbo;
+    } else {
+        ResolveBackBuffer();
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     return glGetError() == GL_NO_ERROR;
 }

@@ -193,7 +193,7 @@ bool CGLDevice::SetProgramFloats(GfxId program, const char* name, const float* v
         uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(u.Values.size()));
         if (memcmp(u.Values.data(), values, n * sizeof(float)) != 0 || u.Serial == 0) {
             memcpy(u.Values.data(), values, n * sizeof(float));
-            u.Serial = ++EngineVersion;
+            u.Serial = ++UniformSerial;
         }
         return true;
     }
@@ -244,15 +244,18 @@ void CGLDevice::UploadUniforms(TGLProgram& p, TGLVariant& v) {
 }
 
 void CGLDevice::UploadEngine(TGLVariant& v, const GfxVertexLayout& layout) {
-    if (v.EngineVersion == EngineVersion) return;
+    // Most draws change only the world matrix: that alone sends the matrix and the plane.
+    const bool all = v.EngineVersion != EngineVersion;
+    if (!all && v.TransformVersion == TransformVersion) return;
     v.EngineVersion = EngineVersion;
+    v.TransformVersion = TransformVersion;
     const TGLEngineLocations& e = v.Engine;
     const uint32_t* rs = RenderStates;
     float wvp[16], vp[16];
     GfxMatrixMultiply(vp, Transforms[1], Transforms[2]);
     GfxMatrixMultiply(wvp, Transforms[0], vp);
     if (e.WorldViewProj >= 0) glUniformMatrix4fv(e.WorldViewProj, 1, GL_FALSE, wvp);
-    if (e.ClipPlane0 >= 0) {
+    if (e.ClipPlane0 >= 0 && (all || (rs[RS_CLIPPLANEENABLE] & 1))) {
         // A switched-off plane is also made to pass everything: some drivers keep clipping by
         // the distance the shader writes after the switch goes off.
         float plane[4] = {0, 0, 0, 1};
@@ -269,6 +272,7 @@ void CGLDevice::UploadEngine(TGLVariant& v, const GfxVertexLayout& layout) {
         }
         glUniform4fv(e.ClipPlane0, 1, plane);
     }
+    if (!all) return;
     float vw = static_cast<float>(std::max(1u, Viewport.Width)), vh = static_cast<float>(std::max(1u, Viewport.Height));
     if (e.HalfPixel >= 0) glUniform2f(e.HalfPixel, 1.0f / vw, 1.0f / vh);
     if (e.Viewport >= 0) glUniform4f(e.Viewport, float(Viewport.X), float(Viewport.Y), vw, vh);

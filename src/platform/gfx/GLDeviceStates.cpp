@@ -65,15 +65,33 @@ void CGLDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
         Shadow.DepthMask = true;
         bits |= GL_DEPTH_BUFFER_BIT;
     }
+    TGLStencil* held = TargetStencil();
+    if (!(flags & CLEAR_STENCIL) && (flags & CLEAR_ZBUFFER) && held && !held->Written) {
+        // Depth and stencil share one buffer, and clearing depth alone costs a read and write
+        // of every pixel's stencil: while no draw has touched the stencil, clear it too, to the
+        // value it already holds.
+        flags |= CLEAR_STENCIL;
+        stencil = held->Value;
+    }
     if (flags & CLEAR_STENCIL) {
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
         glStencilMask(0xFF);
         Shadow.StencilWriteMask = 0xFF;
         bits |= GL_STENCIL_BUFFER_BIT;
+        if (held) {
+            held->Value = static_cast<uint8_t>(stencil & 0xFF);
+            held->Written = false;
+        }
     }
     if (bits) glClear(bits);
     if (Target.Texture == 0) BackResolved = false;
     StatesDirty = true;
+}
+
+TGLStencil* CGLDevice::TargetStencil() {
+    if (TargetDepth == 0) return &BackStencil;
+    TGLTexture* t = FindTexture(TargetDepth);
+    return t ? &t->Stencil : nullptr;
 }
 
 void CGLDevice::OnRenderState(uint32_t state, uint32_t) {

@@ -29,7 +29,8 @@ public:
     // Clears the viewport of the current target. Colour and depth masks do not apply.
     virtual void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
     // Shows the back buffer through the gamma ramp (in the window, or into the off-screen front
-    // buffer that ReadFrontBuffer reads).
+    // buffer that ReadFrontBuffer reads). With the identity ramp nothing is copied off-screen:
+    // the back buffer itself is the presented frame (PresentPath.h).
     virtual void Present() = 0;
     virtual void SetGammaRamp(const GfxGammaRamp& ramp) = 0;
     virtual void GetGammaRamp(GfxGammaRamp& ramp) const = 0;
@@ -95,7 +96,8 @@ public:
     virtual bool StretchCopy(const GfxSurface& source, const GfxSurface& target, bool linear) = 0;
     // RGBA8 pixels of a rectangle (rows from the top), into out (w * h * 4 bytes).
     virtual bool ReadPixels(const GfxSurface& source, int x, int y, int w, int h, uint8_t* out) = 0;
-    // The last presented frame, after the gamma ramp, as it went to the screen.
+    // The last presented frame, after the gamma ramp, as it went to the screen. Read it before
+    // drawing the next frame: with the identity ramp it is the back buffer itself.
     virtual bool ReadFrontBuffer(int x, int y, int w, int h, uint8_t* out) = 0;
 
     // ---- occlusion queries ----

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/PresentPath.h"
+
 namespace {
 
 bool WordIn(const std::string& text, const char* word) {
@@ -82,7 +84,8 @@ void CRecordingDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t s
 
 void CRecordingDevice::Present() {
     Presents++;
-    Add(GfxCall::Present);
+    // The path the GL device would take, so the choice is testable without a GPU.
+    Add(GfxCall::Present, static_cast<uint32_t>(ChoosePresentPath(Gamma, CreateParams.Window != nullptr)));
 }
 
 void CRecordingDevice::SetGammaRamp(const GfxGammaRamp& ramp) {

@@ -15,7 +15,7 @@ enum class GfxCall : uint8_t {
     BeginScene,
     EndScene,
     Clear,            // A flags, B colour, C stencil, Floats {z}
-    Present,
+    Present,          // A the GfxPresentPath taken
     GammaRamp,        // A..C red, green, blue of entry 255, Floats: the 256 red entries
     RenderState,      // A state, B value
     StageState,       // A stage, B type, C value
