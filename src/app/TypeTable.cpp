@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "mesh/TNode_Model.h"
+#include "nodes/env/TNode_ParticaleBoxEmmiter.h"
+#include "nodes/env/TNode_ParticaleEmmiter.h"
+#include "nodes/env/TNode_ParticaleModelBoxEmmiter.h"
+#include "nodes/env/TNode_ParticaleModelEmmiter.h"
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "nodes/logic/TNode_DualTriger.h"
 #include "nodes/logic/TNode_GFX_Attach.h"
@@ -66,6 +70,50 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                            .SavesPosition = false,
                                            .SavesScale = false,
                                            .SavesRotation = false});
+    Node<TNode_ParticaleBoxEmmiter>(registry, {.TypeName = "ParticaleBoxEmmiter",
+                                               .Kind = "GeomObj",
+                                               .Category = "Particals",
+                                               .Caption = "Box",
+                                               .PanelFile = "Data\\Editor\\Node GUI\\ParticaleBoxEmmiter_GUI.txt",
+                                               .PropertyPanel = "IDD_ParticaleBoxEmmiter",
+                                               .CanCopy = true,
+                                               .ShownWhileRunning = true,
+                                               .SavesPosition = true,
+                                               .SavesScale = true,
+                                               .SavesRotation = false});
+    Node<TNode_ParticaleEmmiter>(registry, {.TypeName = "ParticaleEmmiter",
+                                            .Kind = "GeomObj",
+                                            .Category = "Particals",
+                                            .Caption = "Point",
+                                            .PanelFile = "Data\\Editor\\Node GUI\\ParticaleEmmiter_GUI.txt",
+                                            .PropertyPanel = "IDD_ParticaleEmmiter",
+                                            .CanCopy = true,
+                                            .ShownWhileRunning = true,
+                                            .SavesPosition = true,
+                                            .SavesScale = false,
+                                            .SavesRotation = false});
+    Node<TNode_ParticaleModelBoxEmmiter>(registry, {.TypeName = "ParticaleModelBoxEmmiter",
+                                                    .Kind = "GeomObj",
+                                                    .Category = "Particals",
+                                                    .Caption = "EMD Box",
+                                                    .PanelFile = "Data\\Editor\\Node GUI\\ParticaleModelBoxEmmiter_GUI.txt",
+                                                    .PropertyPanel = "",
+                                                    .CanCopy = true,
+                                                    .ShownWhileRunning = true,
+                                                    .SavesPosition = true,
+                                                    .SavesScale = true,
+                                                    .SavesRotation = false});
+    Node<TNode_ParticaleModelEmmiter>(registry, {.TypeName = "ParticaleModelEmmiter",
+                                                 .Kind = "GeomObj",
+                                                 .Category = "Particals",
+                                                 .Caption = "EMD Point",
+                                                 .PanelFile = "Data\\Editor\\Node GUI\\ParticaleModelEmmiter_GUI.txt",
+                                                 .PropertyPanel = "",
+                                                 .CanCopy = true,
+                                                 .ShownWhileRunning = true,
+                                                 .SavesPosition = true,
+                                                 .SavesScale = false,
+                                                 .SavesRotation = false});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",
