@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mesh/TNode_Model.h"
+#include "nodes/env/TNode_BillBoards.h"
 #include "nodes/env/TNode_ParticaleBoxEmmiter.h"
 #include "nodes/env/TNode_ParticaleEmmiter.h"
 #include "nodes/env/TNode_ParticaleModelBoxEmmiter.h"
@@ -48,6 +49,17 @@ void Modifier(TTypeRegistry& registry, const TModifierTypeInfo& info) {
 // nodes are shown while the scene runs, and which of position, scale and rotation the scene
 // file keeps for them.
 void RegisterAllTypes(TTypeRegistry& registry) {
+    Node<TNode_BillBoards>(registry, {.TypeName = "BillBoards",
+                                      .Kind = "GeomObj",
+                                      .Category = "Geometry",
+                                      .Caption = "BillBoards",
+                                      .PanelFile = "Data\\Editor\\Node GUI\\BillBoards_GUI.txt",
+                                      .PropertyPanel = "",
+                                      .CanCopy = true,
+                                      .ShownWhileRunning = true,
+                                      .SavesPosition = true,
+                                      .SavesScale = false,
+                                      .SavesRotation = false});
     Node<TNode_Model>(registry, {.TypeName = "Model",
                                  .Kind = "GeomObj",
                                  .Category = "Geometry",
