@@ -305,6 +305,9 @@ TEST_F(Particles, TechniqueByUseAlphaDrawsEveryLiveParticle) {
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0]->B, 14u);  // two triangles per particle
         EXPECT_EQ(draws[0]->D, 44u);
+        // Only the written vertices go to the device, in fresh storage.
+        ASSERT_NE(Rec().Last(GfxCall::UnlockDiscard), nullptr);
+        EXPECT_EQ(Rec().Last(GfxCall::UnlockDiscard)->B, 7u * 6 * 44);
         const GfxDrawState& s = *draws[0]->State;
         EXPECT_EQ(s.RenderStates[RS_DESTBLEND], c.DestBlend);
         EXPECT_EQ(s.RenderStates[RS_ALPHABLENDENABLE], 1u);

@@ -215,7 +215,7 @@ void TNode_BillBoards::Render() {
     void* locked = s.Buffers->LockVertexBuffer(VertexBuffer);
     if (!locked) return;
     const int written = BuildVertices(static_cast<TBoardVertex*>(locked), s.Transforms->GetView());
-    s.Buffers->UnlockVertexBuffer(VertexBuffer);
+    s.Buffers->UnlockVertexBuffer(VertexBuffer, static_cast<uint32_t>(written) * 6);
     if (written == 0) return;
 
     CRenderDevice& d = *s.Device;

@@ -133,7 +133,7 @@ void TNode_ParticaleEmmiter::Render() {
     void* locked = s.Buffers->LockVertexBuffer(VertexBuffer);
     if (!locked) return;
     const int quads = BuildVertices(static_cast<TParticleVertex*>(locked), s.Transforms->GetView());
-    s.Buffers->UnlockVertexBuffer(VertexBuffer);
+    s.Buffers->UnlockVertexBuffer(VertexBuffer, static_cast<uint32_t>(quads) * 6);
     if (quads == 0) return;
 
     s.Buffers->SetStream(0, VertexBuffer);
