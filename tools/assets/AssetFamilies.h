@@ -23,3 +23,7 @@ bool GenerateSaver(const std::string& dataRoot);
 // each laid out as that face of a Direct3D cube map), the particle Data/Textures/particle.jpg
 // and the test pattern Data/Textures/testpattern.png.
 bool GenerateTextures(const std::string& dataRoot);
+// Particles: the emitters' sprites Data/Textures/smoke.png (a grey puff shaped by its alpha, for
+// alpha-blended emitters) and Data/Textures/spark.png (a hot star on black, for additive ones),
+// 64 x 64.
+bool GenerateParticles(const std::string& dataRoot);
