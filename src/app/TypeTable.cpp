@@ -4,10 +4,15 @@
 
 #include "mesh/TNode_Model.h"
 #include "nodes/env/TNode_AmbientLight.h"
+#include "nodes/env/TNode_BillBoards.h"
 #include "nodes/env/TNode_DirectionLight.h"
 #include "nodes/env/TNode_Fade.h"
 #include "nodes/env/TNode_GFX_PL_Flare.h"
 #include "nodes/env/TNode_GFX_PerPixelLighting.h"
+#include "nodes/env/TNode_ParticaleBoxEmmiter.h"
+#include "nodes/env/TNode_ParticaleEmmiter.h"
+#include "nodes/env/TNode_ParticaleModelBoxEmmiter.h"
+#include "nodes/env/TNode_ParticaleModelEmmiter.h"
 #include "nodes/env/TNode_PointLight.h"
 #include "nodes/env/TNode_PostEff_Glow.h"
 #include "nodes/env/TNode_SkyBox.h"
@@ -53,6 +58,17 @@ void Modifier(TTypeRegistry& registry, const TModifierTypeInfo& info) {
 // nodes are shown while the scene runs, and which of position, scale and rotation the scene
 // file keeps for them.
 void RegisterAllTypes(TTypeRegistry& registry) {
+    Node<TNode_BillBoards>(registry, {.TypeName = "BillBoards",
+                                      .Kind = "GeomObj",
+                                      .Category = "Geometry",
+                                      .Caption = "BillBoards",
+                                      .PanelFile = "Data\\Editor\\Node GUI\\BillBoards_GUI.txt",
+                                      .PropertyPanel = "",
+                                      .CanCopy = true,
+                                      .ShownWhileRunning = true,
+                                      .SavesPosition = true,
+                                      .SavesScale = false,
+                                      .SavesRotation = false});
     Node<TNode_Model>(registry, {.TypeName = "Model",
                                  .Kind = "GeomObj",
                                  .Category = "Geometry",
@@ -130,6 +146,50 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                .SavesPosition = true,
                                .SavesScale = false,
                                .SavesRotation = false});
+    Node<TNode_ParticaleBoxEmmiter>(registry, {.TypeName = "ParticaleBoxEmmiter",
+                                               .Kind = "GeomObj",
+                                               .Category = "Particals",
+                                               .Caption = "Box",
+                                               .PanelFile = "Data\\Editor\\Node GUI\\ParticaleBoxEmmiter_GUI.txt",
+                                               .PropertyPanel = "IDD_ParticaleBoxEmmiter",
+                                               .CanCopy = true,
+                                               .ShownWhileRunning = true,
+                                               .SavesPosition = true,
+                                               .SavesScale = true,
+                                               .SavesRotation = false});
+    Node<TNode_ParticaleEmmiter>(registry, {.TypeName = "ParticaleEmmiter",
+                                            .Kind = "GeomObj",
+                                            .Category = "Particals",
+                                            .Caption = "Point",
+                                            .PanelFile = "Data\\Editor\\Node GUI\\ParticaleEmmiter_GUI.txt",
+                                            .PropertyPanel = "IDD_ParticaleEmmiter",
+                                            .CanCopy = true,
+                                            .ShownWhileRunning = true,
+                                            .SavesPosition = true,
+                                            .SavesScale = false,
+                                            .SavesRotation = false});
+    Node<TNode_ParticaleModelBoxEmmiter>(registry, {.TypeName = "ParticaleModelBoxEmmiter",
+                                                    .Kind = "GeomObj",
+                                                    .Category = "Particals",
+                                                    .Caption = "EMD Box",
+                                                    .PanelFile = "Data\\Editor\\Node GUI\\ParticaleModelBoxEmmiter_GUI.txt",
+                                                    .PropertyPanel = "",
+                                                    .CanCopy = true,
+                                                    .ShownWhileRunning = true,
+                                                    .SavesPosition = true,
+                                                    .SavesScale = true,
+                                                    .SavesRotation = false});
+    Node<TNode_ParticaleModelEmmiter>(registry, {.TypeName = "ParticaleModelEmmiter",
+                                                 .Kind = "GeomObj",
+                                                 .Category = "Particals",
+                                                 .Caption = "EMD Point",
+                                                 .PanelFile = "Data\\Editor\\Node GUI\\ParticaleModelEmmiter_GUI.txt",
+                                                 .PropertyPanel = "",
+                                                 .CanCopy = true,
+                                                 .ShownWhileRunning = true,
+                                                 .SavesPosition = true,
+                                                 .SavesScale = false,
+                                                 .SavesRotation = false});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",

@@ -1,5 +1,6 @@
 #include "render/BufferManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -145,6 +146,13 @@ void* CBufferManager::LockVertexBuffer(int id) {
 void CBufferManager::UnlockVertexBuffer(int id) {
     const TVertexBuffer* vb = VertexBuffer(id);
     if (vb && Device.Gfx()) Device.Gfx()->UnlockBuffer(vb->Buffer);
+}
+
+void CBufferManager::UnlockVertexBuffer(int id, uint32_t vertexCount) {
+    const TVertexBuffer* vb = VertexBuffer(id);
+    if (!vb || !Device.Gfx()) return;
+    const uint32_t count = std::min(vertexCount, vb->Count);
+    Device.Gfx()->UnlockBufferDiscard(vb->Buffer, count * Formats[vb->Format].Stride);
 }
 
 uint16_t* CBufferManager::LockIndexBuffer(int id) {

@@ -60,6 +60,9 @@ public:
     bool CreateIndexBuffer(int& id, uint32_t indexCount);
     void* LockVertexBuffer(int id);
     void UnlockVertexBuffer(int id);
+    // For buffers refilled every frame: hands only the first vertexCount vertices to the device,
+    // in fresh storage, so the refill never waits for a draw still reading the last contents.
+    void UnlockVertexBuffer(int id, uint32_t vertexCount);
     uint16_t* LockIndexBuffer(int id);
     void UnlockIndexBuffer(int id);
     void ReleaseVertexBuffer(int id);

@@ -86,6 +86,26 @@ TEST_F(BufferManagerTest, SetStreamSetsDeclarationThenCodeThenSource) {
     EXPECT_EQ(Rec->Records[2].D, 64u);
 }
 
+TEST_F(BufferManagerTest, RefillHandsOverOnlyTheVerticesWritten) {
+    int a = -1;
+    ASSERT_TRUE(Buffers.CreateVertexBuffer(a, kFormatMesh44, 60));
+    struct Case {
+        uint32_t Vertices, Bytes;
+    } cases[] = {{6, 6 * 44}, {0, 0}, {60, 60 * 44}, {1000, 60 * 44}};  // never past the buffer
+    for (const Case& c : cases) {
+        Rec->ClearRecords();
+        ASSERT_NE(Buffers.LockVertexBuffer(a), nullptr);
+        Buffers.UnlockVertexBuffer(a, c.Vertices);
+        ASSERT_EQ(Rec->Count(GfxCall::UnlockDiscard), 1u) << c.Vertices;
+        EXPECT_EQ(Rec->Last(GfxCall::UnlockDiscard)->B, c.Bytes);
+        EXPECT_EQ(Rec->Count(GfxCall::UnlockBuffer), 0u);
+    }
+    Rec->ClearRecords();
+    Buffers.UnlockVertexBuffer(-1, 6);
+    Buffers.UnlockVertexBuffer(a + 1, 6);
+    EXPECT_TRUE(Rec->Records.empty());
+}
+
 TEST_F(BufferManagerTest, ScreenQuadCornersAreViewportFractions) {
     int q = -1;
     ASSERT_TRUE(Buffers.CreateVertexBuffer(q, kFormatScreen28, 4));

@@ -59,7 +59,8 @@ protected:
 
 TEST_F(Attach, IsRegisteredFirstAndFitsItsTargets) {
     EXPECT_STREQ(Types.ModifierTypeAt(0)->GetTypeName(), "Attach");
-    EXPECT_STREQ(Types.NodeTypeAt(0)->GetTypeName(), "Model");
+    EXPECT_STREQ(Types.NodeTypeAt(0)->GetTypeName(), "BillBoards");
+    EXPECT_STREQ(Types.NodeTypeAt(1)->GetTypeName(), "Model");
     EXPECT_TRUE(Types.ModifierFits("StaticCamera", "Attach"));
     EXPECT_TRUE(Types.ModifierFits("Model", "Attach"));
     EXPECT_FALSE(Types.ModifierFits("Sound", "Attach"));

@@ -24,3 +24,7 @@ bool GenerateSaver(const std::string& dataRoot);
 // the test pattern Data/Textures/testpattern.png and the sun's corona and flare sprites
 // Data/Textures/Sun/corona.tga, coronacircle.tga and coronaringa.tga.
 bool GenerateTextures(const std::string& dataRoot);
+// Particles: the emitters' sprites Data/Textures/smoke.png (a grey puff shaped by its alpha, for
+// alpha-blended emitters) and Data/Textures/spark.png (a hot star on black, for additive ones),
+// 64 x 64.
+bool GenerateParticles(const std::string& dataRoot);

@@ -12,6 +12,7 @@ const TAssetFamily kFamilies[] = {
     {"sounds", "Data/Sound: Bell.wav, Intro.ogg, Loop.ogg", GenerateSounds},
     {"saver", "Data/Digits, Data/Notification, Data/Bitmap/Preview.bmp, Data/cfg", GenerateSaver},
     {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png, Sun/corona*.tga", GenerateTextures},
+    {"particles", "Data/Textures: smoke.png, spark.png", GenerateParticles},
 };
 
 void Usage(FILE* out) {

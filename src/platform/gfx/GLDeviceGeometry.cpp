@@ -51,6 +51,22 @@ void CGLDevice::UnlockBuffer(GfxId buffer) {
     }
 }
 
+void CGLDevice::UnlockBufferDiscard(GfxId buffer, uint32_t bytes) {
+    TGLBuffer* b = FindBuffer(buffer);
+    // Index buffers keep their range check over the whole copy: the plain path.
+    if (!b || b->Index) {
+        UnlockBuffer(buffer);
+        return;
+    }
+    if (!MakeCurrent()) return;
+    const size_t size = b->Shadow.size();
+    glBindBuffer(GL_ARRAY_BUFFER, b->Name);
+    glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);
+    const size_t used = std::min<size_t>(bytes, size);
+    if (used) glBufferSubData(GL_ARRAY_BUFFER, 0, used, b->Shadow.data());
+    BoundValid = false;
+}
+
 uint32_t CGLDevice::BufferSize(GfxId buffer) const {
     const TGLBuffer* b = FindBuffer(buffer);
     return b ? static_cast<uint32_t>(b->Shadow.size()) : 0;

@@ -159,6 +159,7 @@ public:
     }
     void* LockBuffer(GfxId buffer) override;
     void UnlockBuffer(GfxId buffer) override;
+    void UnlockBufferDiscard(GfxId buffer, uint32_t bytes) override;
     uint32_t BufferSize(GfxId buffer) const override;
     void ReleaseBuffer(GfxId buffer) override;
     GfxId CreateVertexDeclaration(const GfxVertexElement* elements, uint32_t count) override;

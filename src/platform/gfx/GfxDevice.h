@@ -58,6 +58,10 @@ public:
     virtual GfxId CreateIndexBuffer(uint32_t indexCount) = 0;  // 16-bit indices
     virtual void* LockBuffer(GfxId buffer) = 0;
     virtual void UnlockBuffer(GfxId buffer) = 0;
+    // For buffers refilled every frame: hands only the first `bytes` of the copy to the GPU, in
+    // fresh storage. The old storage is let go (orphaned) rather than overwritten, so a draw
+    // still reading last frame's contents never makes the CPU wait for it.
+    virtual void UnlockBufferDiscard(GfxId buffer, uint32_t bytes) = 0;
     virtual uint32_t BufferSize(GfxId buffer) const = 0;       // bytes
     virtual void ReleaseBuffer(GfxId buffer) = 0;
     virtual GfxId CreateVertexDeclaration(const GfxVertexElement* elements, uint32_t count) = 0;

@@ -156,6 +156,15 @@ void CRecordingDevice::UnlockBuffer(GfxId buffer) {
     Add(GfxCall::UnlockBuffer, buffer);
 }
 
+void CRecordingDevice::UnlockBufferDiscard(GfxId buffer, uint32_t bytes) {
+    TBuffer* b = FindBuffer(buffer);
+    if (!b || b->Index) {
+        UnlockBuffer(buffer);
+        return;
+    }
+    Add(GfxCall::UnlockDiscard, buffer, std::min<uint32_t>(bytes, static_cast<uint32_t>(b->Bytes.size())));
+}
+
 uint32_t CRecordingDevice::BufferSize(GfxId buffer) const {
     const TBuffer* b = FindBuffer(buffer);
     return b ? static_cast<uint32_t>(b->Bytes.size()) : 0;

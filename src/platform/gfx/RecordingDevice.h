@@ -44,6 +44,7 @@ enum class GfxCall : uint8_t {
     CreateBuffer,     // A id, B bytes
     UnlockBuffer,     // A id
     ReleaseBuffer,    // A id
+    UnlockDiscard,    // A id, B bytes handed over
 };
 
 // What a draw was made with.
@@ -110,6 +111,7 @@ public:
     GfxId CreateIndexBuffer(uint32_t indexCount) override;
     void* LockBuffer(GfxId buffer) override;
     void UnlockBuffer(GfxId buffer) override;
+    void UnlockBufferDiscard(GfxId buffer, uint32_t bytes) override;
     uint32_t BufferSize(GfxId buffer) const override;
     void ReleaseBuffer(GfxId buffer) override;
     GfxId CreateVertexDeclaration(const GfxVertexElement* elements, uint32_t count) override;
