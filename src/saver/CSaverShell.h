@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "saver/ISaverTextures.h"
 #include "scene/TSceneServices.h"
 #include "saver/SaverCommandLine.h"
@@ -140,7 +141,7 @@ public:
     int Quad = -1;
     int FramesThisSecond = 0;
     int ShownFPS = 0;
-    float LastFrameMs = 0;
+    TFrameClock FrameClock;
     uint32_t LastTickMs = 0;
     int MouseMovesLeft = 65;
     bool DeviceReady = false;

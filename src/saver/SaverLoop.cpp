@@ -34,7 +34,7 @@ int CSaverShell::RunSaver() {
     if (!StartScene()) return 0;
 
     QuitRequested = false;
-    LastFrameMs = float(ClockMilliseconds());
+    FrameClock.Start();
     LastTickMs = ClockMilliseconds();
     while (!QuitRequested) {
         PumpEvents([this](const TWindowEvent& e) { HandleEvent(e); });
@@ -99,11 +99,7 @@ void CSaverShell::RunPreview() {
 
 bool CSaverShell::FrameStep() {
     if (!Services.Device.Gfx()) return false;
-    float now = float(ClockMilliseconds());
-    float elapsed = now - LastFrameMs;
-    if (elapsed < 0) elapsed = 0;
-    LastFrameMs = now;
-    return AdvanceFrame(elapsed * 0.001f);
+    return AdvanceFrame(FrameClock.Elapsed());
 }
 
 bool CSaverShell::AdvanceFrame(float seconds) {
