@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "MeshFixtures.h"
 #include "MeshGenerators.h"
@@ -146,6 +147,45 @@ TEST(Import, StaticFormatsKeepTheirGeometry) {
         for (const TEMDPart& p : r.Mesh.Parts)
             for (const TEMDRenderVertex& v : p.RenderVertices) ASSERT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-3f);
     }
+}
+
+// A box one wide, one deep and three tall along z, in OBJ with two materials: one names its
+// texture by another machine's path, the other by a placeholder.
+std::string WriteZUpBox(const TempDir& dir) {
+    dir.Write("box.mtl", "newmtl Skin\nmap_Kd D:\\skins\\Crate.png\nnewmtl Dummy\nmap_Kd $texture_dummy.bmp\n");
+    dir.Write("crate.png", "crate pixels");
+    dir.Write("box.jpg", "box pixels");
+    return dir.Write("box.obj",
+                     "mtllib box.mtl\n"
+                     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 3\nv 1 0 3\nv 1 1 3\nv 0 1 3\n"
+                     "usemtl Skin\nf 1 2 3\nf 1 3 4\nf 5 6 7\nf 5 7 8\n"
+                     "usemtl Dummy\nf 1 2 6\nf 1 6 5\nf 3 4 8\nf 3 8 7\n");
+}
+
+TEST(Import, UpAxisAndTexturesNamedByPlaceholdersOrForeignPaths) {
+    TempDir dir;
+    const std::string model = WriteZUpBox(dir);
+    TImportResult asIs, turned;
+    std::string error;
+    ASSERT_TRUE(ImportModel(model.c_str(), "box", TImportOptions(), asIs, &error)) << error;
+    EXPECT_NEAR(asIs.Mesh.BoxMax.y - asIs.Mesh.BoxMin.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(asIs.Mesh.BoxMax.z - asIs.Mesh.BoxMin.z), 3.0f, 1e-4f);
+    TImportOptions up;
+    up.UpAxis = 'z';
+    ASSERT_TRUE(ImportModel(model.c_str(), "box", up, turned, &error)) << error;
+    EXPECT_NEAR(turned.Mesh.BoxMax.y - turned.Mesh.BoxMin.y, 3.0f, 1e-4f);  // stands up
+    EXPECT_NEAR(turned.Mesh.BoxMax.z - turned.Mesh.BoxMin.z, 1.0f, 1e-4f);
+
+    std::set<std::string> names;
+    for (const auto& t : turned.Textures) names.insert(t.first);
+    EXPECT_EQ(names, (std::set<std::string>{"crate.png", "box.jpg"}));
+    std::set<std::string> slots;
+    for (const TEMDMaterial& m : turned.Mesh.Materials)
+        if (m.TextureCount > 0) slots.insert(m.Slots[0].File);
+    EXPECT_EQ(slots, (std::set<std::string>{"crate.png", "box.jpg"}));
+    int notes = 0;
+    for (const std::string& n : turned.Notes) notes += n.find("taken as") != std::string::npos;
+    EXPECT_EQ(notes, 2);
 }
 
 TEST(Import, UnreadableModelsAreRefused) {
