@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/Log.h"
@@ -115,9 +116,20 @@ CSSWrapper_KOLM::CSSWrapper_KOLM(const TSaverServices& services)
 
 int RunSaverShell(int variant, const TSaverServices& services, int argc, char** argv) {
     TSaverCommand command = ParseSaverArguments(argc, argv, Env);
+    // The name the program was started by, for its messages.
+    const char* program = argc > 0 && argv[0] ? argv[0] : "tavik-saver";
+    if (const char* slash = strrchr(program, '/')) program = slash + 1;
     if (command.Help) {
-        fputs(SaverUsage(), stdout);
+        fputs(SaverUsage(program).c_str(), stdout);
         return 0;
+    }
+    if (command.Version) {
+        fputs(SaverVersion(program).c_str(), stdout);
+        return 0;
+    }
+    if (!command.Error.empty()) {
+        fprintf(stderr, "%s: %s\n\n%s", program, command.Error.c_str(), SaverUsage(program).c_str());
+        return 2;
     }
     InstallSaverSignalHandlers();
     std::unique_ptr<CSaverShell> shell;
