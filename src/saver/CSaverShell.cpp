@@ -64,11 +64,11 @@ std::string CSaverShell::SettingsPath() const { return UserSettingsPath(Registry
 // Dispatch
 
 int CSaverShell::Run() {
-    if (!StartAllowed) return 0;
+    // A run that could not start (no device, another copy) is a failure for whoever started it.
+    if (!StartAllowed) return 1;
     switch (Mode) {
         case SaverMode::Config:
-            RunConfig();
-            return 0;
+            return RunConfig();
         case SaverMode::ChangePassword:
             ShowMessage("The screen locker of this system keeps the password; the saver has none of its own.",
                         Texts.Get(SaverText::OptionsCaption)[0] ? Texts.Get(SaverText::OptionsCaption)
@@ -88,7 +88,7 @@ int CSaverShell::Run() {
     return result;
 }
 
-void CSaverShell::RunConfig() {
+int CSaverShell::RunConfig() {
     std::string path = SettingsPath();
     ReadUserSettings(path.c_str(), Settings);
     OnBeforeSettingsRead();
@@ -96,15 +96,18 @@ void CSaverShell::RunConfig() {
     Log().Write("Read settings from reg complete.");
     if (path.empty()) {
         printf("Neither XDG_CONFIG_HOME nor HOME is set: the saver keeps no settings of its own.\n");
-        return;
+        return 0;
     }
     if (!FileExists(path.c_str())) {
-        if (WriteUserSettings(path.c_str(), Settings)) {
-            OnSettingsWritten();
-            Log().Write("Write settings to reg complete.");
+        if (!WriteUserSettings(path.c_str(), Settings)) {
+            SaverProblem((std::string("the settings file ") + path + " cannot be written").c_str());
+            return 1;
         }
+        OnSettingsWritten();
+        Log().Write("Write settings to reg complete.");
     }
     printf("The saver's settings are kept in %s:\n\n%s", path.c_str(), UserSettingsText(Settings).c_str());
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

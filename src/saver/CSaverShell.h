@@ -165,7 +165,8 @@ private:
     int RunSaver();
     int RunRecording();
     void RunPreview();
-    void RunConfig();
+    // 1 when the settings file was to be made and could not be written.
+    int RunConfig();
     bool IsOwnWindow(uint32_t windowId) const;
     void CloseRequest();
     void ApplyVolumes();

@@ -25,13 +25,13 @@ constexpr const char* kPreviewPicture = "Data/Bitmap/Preview.bmp";
 int CSaverShell::RunSaver() {
     if (!MainWindow) {
         SaverProblem("No saver window: nothing to draw into");
-        return 0;
+        return 1;
     }
     if (Mode == SaverMode::Preview) {
         RunPreview();
         return 0;
     }
-    if (!StartScene()) return 0;
+    if (!StartScene()) return 1;
 
     QuitRequested = false;
     FrameClock.Start();
