@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
+#include "packed/PackedData.h"
+#include "packed/TRarWriter.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -133,6 +136,19 @@ int RunSaverShell(int variant, const TSaverServices& services, int argc, char** 
     if (!command.Error.empty()) {
         fprintf(stderr, "%s: %s\n\n%s", program, command.Error.c_str(), SaverUsage(program).c_str());
         return 2;
+    }
+    if (!command.DataFolder.empty()) {
+        // The folder is packed in memory as the archive would be: every reader then finds it
+        // the one way it always does.
+        TRarWriter writer;
+        std::string why;
+        if (!std::filesystem::is_directory(command.DataFolder) ||
+            !writer.AddFolder(command.DataFolder.c_str(), "Data", &why)) {
+            fprintf(stderr, "%s: --data %s: %s\n", program, command.DataFolder.c_str(),
+                    why.empty() ? "not a folder" : why.c_str());
+            return 1;
+        }
+        SetPackedDataImage(kPackedDataId, writer.Finish());
     }
     InstallSaverSignalHandlers();
     std::unique_ptr<CSaverShell> shell;

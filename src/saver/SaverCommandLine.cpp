@@ -190,6 +190,8 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
                 cmd.Notes.push_back(std::string("Clock '") + v + "' is not HH:MM:SS; the real time is shown");
         } else if (IsOption(a, "log")) {
             if (const char* v = value(i, a)) cmd.LogPath = v;
+        } else if (IsOption(a, "data")) {
+            if (const char* v = value(i, a)) cmd.DataFolder = v;
         } else if (!strcmp(a, "--help") || !strcmp(a, "-h") || !strcmp(a, "-?") || !strcmp(a, "/?")) {
             cmd.Help = true;
         } else if (!strcmp(a, "--version")) {
@@ -206,6 +208,8 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
                     windowId = true;
                 } else {
                     cmd.Notes.push_back(std::string("Window id '") + v + "' is not a number; it is ignored");
+                    if (cmd.Error.empty())
+                        cmd.Error = std::string("-window-id '") + v + "' is not a window id (decimal or 0x hex, not 0)";
                 }
             }
         } else if (IsOption(a, "fps")) {
@@ -221,6 +225,8 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
         }
     }
 
+    if (cmd.DataFolder.empty())
+        if (const char* data = environment ? environment("TAVIK_DATA") : nullptr) cmd.DataFolder = data;
     const char* daemonWindow = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
     unsigned long daemonId = 0;
     bool haveDaemonId = false;
@@ -261,6 +267,9 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
     unsigned long parent = 0;
     cmd.Mode = ParseCommandLine(rest.c_str(), parent, &letter);
     cmd.ParentWindow = parent;
+    // A preview without its window has nowhere to go.
+    if (cmd.Mode == SaverMode::Preview && parent == 0 && cmd.Error.empty())
+        cmd.Error = "/p needs the id of the window to draw the preview into (/p ID)";
     if (letter && !strchr("aAcCpPtTsS", letter))
         cmd.Notes.push_back(std::string("Unknown switch '") + letter + "': the saver runs full screen");
     if (!letter && haveDaemonId) {
@@ -288,6 +297,8 @@ std::string SaverUsage(const char* program) {
            "                  draw N frames off-screen at a fixed time step and write\n"
            "                  DIR/frame_0000.png ... and DIR/camera.txt\n"
            "  --log FILE      write the log to FILE\n"
+           "  --data DIR      play the plain Data folder DIR instead of the packed data (the\n"
+           "                  TAVIK_DATA variable does the same)\n"
            "  --help, -h, -?, /?  this text;  --version  the version\n"
            "With no switch the configuration runs; with XSCREENSAVER_WINDOW set, the saver\n"
            "draws into that window.\n";

@@ -37,6 +37,9 @@ struct TSaverCommand {
     int RecordClockSeconds = -1;  // seconds after midnight shown by the clock; -1 = the real time
 
     std::string LogPath;  // --log FILE: the log is written there (off otherwise)
+    // --data DIR, else the TAVIK_DATA variable: a plain Data folder played in place of the
+    // packed data (for a saver built by hand, or data being made).
+    std::string DataFolder;
     bool Help = false;     // --help, -h, -?, /?
     bool Version = false;  // --version
     // A long option the saver does not know, or a value of one of its own options that it

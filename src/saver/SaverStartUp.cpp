@@ -250,7 +250,9 @@ bool CSaverShell::LoadScene() {
     SceneLoaded = false;
     std::vector<uint8_t> bytes;
     if (!ReadDataFile(kSceneFile, true, bytes)) {
-        SaverProblem("Data\\Scene.xml is not in the packed data: the scene stays empty");
+        SaverProblem("Data\\Scene.xml is not in the packed data: the scene stays empty. Append a packed Data "
+                     "folder to the program (tavik-pack create data.rar Data; tavik-pack append PROGRAM data.rar "
+                     "OUT), put it beside it as PROGRAM.data, or play a plain folder with --data DIR");
         return false;
     }
     TSceneLoadReport report;

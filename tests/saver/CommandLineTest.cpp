@@ -165,10 +165,21 @@ TEST(SaverCommandLine, HelpVersionAndMistakesThatStopTheRun) {
         {{"--record", "d", "--size", "320"}, "--size '320'"},
         {{"--record", "d", "--size", "99999x10"}, "--size '99999x10'"},
         {{"--record", "d", "--step", "0"}, "--step '0'"},
+        {{"-window-id", "12x"}, "-window-id '12x'"},
+        {{"/p"}, "/p needs the id"},
     };
     for (const auto& [args, word] : mistakes) {
         TSaverCommand cmd = Parse(args);
         EXPECT_NE(cmd.Error.find(word), std::string::npos) << word << ": " << cmd.Error;
+    }
+    // A plain data folder: the option, else the variable.
+    EXPECT_EQ(Parse({"--data", "/srv/Data", "/s"}).DataFolder, "/srv/Data");
+    {
+        const char* argv[] = {"tavik-saver", "/s"};
+        auto env = [](const char* name) -> const char* { return std::string(name) == "TAVIK_DATA" ? "/env/Data" : nullptr; };
+        EXPECT_EQ(ParseSaverArguments(2, argv, env).DataFolder, "/env/Data");
+        const char* both[] = {"tavik-saver", "--data", "/opt/Data"};
+        EXPECT_EQ(ParseSaverArguments(3, both, env).DataFolder, "/opt/Data");
     }
     // A classic single-letter switch nobody knows still runs full screen.
     TSaverCommand letter = Parse({"-x"});

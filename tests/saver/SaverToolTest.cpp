@@ -27,6 +27,9 @@ TEST(SaverTool, BadInvocationsStopWithStatusTwo) {
         {{"--record", "/nonexistent", "--size", "9"}, 2, "--size '9'"},
         {{"--record", "/nonexistent", "--frames", "0"}, 2, "--frames '0'"},
         {{"--record", "/nonexistent", "--step", "x"}, 2, "--step 'x'"},
+        {{"/p"}, 2, "/p needs the id"},
+        {{"--data", "/nonexistent/Data", "--record", "/nonexistent"}, 1, "--data /nonexistent/Data: not a folder"},
+        {{"-window-id", "0"}, 2, "-window-id '0'"},
     };
     for (const TBadInvocation& c : cases) {
         std::vector<std::string> args{kSaver};
@@ -35,7 +38,9 @@ TEST(SaverTool, BadInvocationsStopWithStatusTwo) {
         EXPECT_EQ(run.Status, c.Status) << c.Args.back();
         EXPECT_NE(run.Err.find("tavik-saver: "), std::string::npos) << run.Err;
         EXPECT_NE(run.Err.find(c.Word), std::string::npos) << c.Args.back() << ":\n" << run.Err;
-        EXPECT_NE(run.Err.find("usage: tavik-saver"), std::string::npos) << c.Args.back();
+        if (c.Status == 2) {
+            EXPECT_NE(run.Err.find("usage: tavik-saver"), std::string::npos) << c.Args.back();
+        }
     }
 }
 
