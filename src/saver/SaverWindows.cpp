@@ -83,6 +83,9 @@ bool CSaverShell::CreateWindows() {
     if (Windows.empty()) return false;
     MainWindow = Windows.front().get();
     for (auto& w : Windows) w->Raise();
+    // The scene is drawn on the first display; the others show black, not what was there.
+    for (auto& w : Windows)
+        if (w.get() != MainWindow) w->PaintBlack();
     ShowSystemCursor(false);
     CursorHidden = true;
     return true;
@@ -102,6 +105,9 @@ void CSaverShell::HandleEvent(const TWindowEvent& e) {
         QuitRequested = true;
         return;
     }
+    if (e.Type == WindowEventType::Exposed)
+        for (auto& w : Windows)
+            if (w.get() != MainWindow && w->Id() == e.WindowId) w->PaintBlack();
     // In the daemon's window the daemon watches the input and ends the run with a signal.
     if (Command.DaemonWindow || Mode == SaverMode::Record) return;
     bool test = Mode == SaverMode::Test;

@@ -93,11 +93,13 @@ TEST_F(SaverWindows, TestWindowIgnoresOtherInputAndEndsWithSpace) {
     }
     EXPECT_TRUE(clock);
 
-    // A second copy does not start: no window, it ends at once.
+    // A second copy does not start: no window, it ends at once and says why.
     SaverProcess second;
     ASSERT_TRUE(Start(second, {"/s"}, "second.txt"));
     EXPECT_TRUE(second.Wait(10000));
-    EXPECT_TRUE(second.ExitedWith(0));
+    EXPECT_TRUE(second.ExitedWith(1));
+    EXPECT_NE(ReadText(Dir.Path("second.txt")).find("already running"), std::string::npos)
+        << ReadText(Dir.Path("second.txt"));
     EXPECT_EQ(Screen.FindWindow("Tavik Morvalen"), window);
 
     std::string id = std::to_string(window);

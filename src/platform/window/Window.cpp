@@ -82,6 +82,14 @@ void CWindow::Raise() {
     if (Window) SDL_RaiseWindow(Window);
 }
 
+void CWindow::PaintBlack() {
+    if (!Window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(Window);
+}
+
 void CWindow::SetTitle(const char* title) {
     if (Window && !Foreign) SDL_SetWindowTitle(Window, title ? title : "");
 }

@@ -33,6 +33,8 @@ public:
     void Show();
     void Hide();
     void Raise();
+    // Fills the window black without a graphics device (a display the saver does not draw on).
+    void PaintBlack();
     void SetTitle(const char* title);
     // Sets the client size of a plain window; full-screen and foreign windows keep theirs.
     void SetSize(int width, int height);
