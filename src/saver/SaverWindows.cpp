@@ -51,6 +51,11 @@ bool CSaverShell::CreateWindows() {
         }
         auto w = std::make_unique<CWindow>();
         if (w->CreateFrom(id)) Windows.push_back(std::move(w));
+        else {
+            char text[96];
+            snprintf(text, sizeof text, "window 0x%lx does not exist or cannot be drawn into", id);
+            SaverProblem(text);
+        }
     };
     switch (Mode) {
         case SaverMode::Preview:

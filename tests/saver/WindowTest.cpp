@@ -189,4 +189,14 @@ TEST_F(SaverWindows, FullScreenCoversTheDisplayAndAnyKeyEndsIt) {
     EXPECT_TRUE(saver.ExitedWith(0));
 }
 
+TEST_F(SaverWindows, AWindowIdThatDoesNotExistIsAFailureWithItsName) {
+    SaverProcess saver;
+    ASSERT_TRUE(Start(saver, {"-window-id", "0x123456"}, "missing.txt"));
+    EXPECT_TRUE(saver.Wait(10000));
+    EXPECT_TRUE(saver.ExitedWith(1));
+    const std::string out = ReadText(Dir.Path("missing.txt"));
+    EXPECT_NE(out.find("window 0x123456 does not exist"), std::string::npos) << out;
+    EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/window/Video.h"
@@ -36,10 +39,39 @@ bool CWindow::CreateFullscreen(const char* title, int display) {
     return Window != nullptr;
 }
 
+namespace {
+
+int g_XErrors = 0;
+int CountXError(Display*, XErrorEvent*) {
+    ++g_XErrors;
+    return 0;
+}
+
+}  // namespace
+
+bool ForeignWindowExists(unsigned long id) {
+    if (strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;  // SDL's own attempt says what is wrong then
+    // Xlib's default answer to a bad id ends the process; a question must only fail.
+    g_XErrors = 0;
+    auto previous = XSetErrorHandler(CountXError);
+    XWindowAttributes attributes;
+    const bool found = XGetWindowAttributes(display, static_cast<::Window>(id), &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return found && g_XErrors == 0;
+}
+
 bool CWindow::CreateFrom(unsigned long foreignId) {
     Destroy();
     if (!StartVideo()) {
         Log().Write("Cant attach to window %lu: no display", foreignId);
+        return false;
+    }
+    if (!ForeignWindowExists(foreignId)) {
+        Log().Write("Cant attach to window 0x%lx: it does not exist", foreignId);
         return false;
     }
     Window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(foreignId)));

@@ -6,6 +6,9 @@
 
 struct SDL_Window;
 
+// Whether an X window of that id is there to draw into (true off X, where nobody can tell).
+bool ForeignWindowExists(unsigned long id);
+
 class CWindow {
 public:
     CWindow() = default;
