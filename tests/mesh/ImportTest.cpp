@@ -11,6 +11,7 @@
 #include "MeshGenerators.h"
 #include "MeshImport.h"
 #include "TestFiles.h"
+#include "ToolRun.h"
 #include "mesh/CClipLoader.h"
 #include "mesh/TAnimGraph.h"
 #include "platform/Paths.h"
@@ -186,6 +187,41 @@ TEST(Import, UpAxisAndTexturesNamedByPlaceholdersOrForeignPaths) {
     int notes = 0;
     for (const std::string& n : turned.Notes) notes += n.find("taken as") != std::string::npos;
     EXPECT_EQ(notes, 2);
+}
+
+TEST(MeshTool, BadInvocationsSayWhatWasWrong) {
+    TempDir dir;
+    const std::string model = WriteZUpBox(dir);
+    const std::string out = dir.Path("out.EMD");
+    const TBadInvocation cases[] = {
+        {{}, 2, "usage: tavik-mesh"},
+        {{"frob"}, 2, "unknown command \"frob\""},
+        {{"import", model}, 2, "usage: tavik-mesh"},
+        {{"import", "--up-axis", "x", model, out}, 2, "--up-axis takes y or z, not 'x'"},
+        {{"import", "--up-axis"}, 2, "--up-axis needs a value"},
+        {{"import", "--key-interval", "0", model, out}, 2, "not '0'"},
+        {{"import", "--scale", "2", model, out}, 2, "unknown option '--scale'"},
+        {{"import", dir.Path("none.obj"), out}, 1, "none.obj"},
+        {{"info", dir.Path("none.EMD")}, 1, "none.EMD"},
+    };
+    for (const TBadInvocation& c : cases) {
+        std::vector<std::string> args{TAVIK_MESH_TOOL};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TToolRun run = RunTool(args);
+        const std::string shown = c.Args.empty() ? "(none)" : c.Args[0] + " " + c.Args.back();
+        EXPECT_EQ(run.Status, c.Status) << shown;
+        EXPECT_NE(run.Err.find(c.Word), std::string::npos) << shown << ":\n" << run.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Notes go to stderr, results to stdout; info tells the size a model node draws.
+    TToolRun import = RunTool({TAVIK_MESH_TOOL, "import", "--up-axis", "z", model, out});
+    ASSERT_EQ(import.Status, 0) << import.Err;
+    EXPECT_NE(import.Err.find("tavik-mesh: note: texture $texture_dummy.bmp taken as box.jpg"), std::string::npos)
+        << import.Err;
+    EXPECT_EQ(import.Out.find("note"), std::string::npos) << import.Out;
+    TToolRun info = RunTool({TAVIK_MESH_TOOL, "info", out});
+    EXPECT_NE(info.Out.find("drawn at node size 1: 0.333333 x 1 x 0.333333"), std::string::npos) << info.Out;
 }
 
 TEST(Import, UnreadableModelsAreRefused) {

@@ -129,7 +129,7 @@ bool PrintGraph(const std::string& path, const std::vector<uint8_t>& bytes) {
     TAnimGraph graph;
     std::string error;
     if (!graph.LoadText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), loader, &error)) {
-        fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        fprintf(stderr, "tavik-mesh: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     printf("EAP start node \"%s\", nodes %zu, clips %zu, bones %d\n", graph.StartNode ? graph.StartNode->Name : "",
@@ -163,7 +163,8 @@ int Info(const std::vector<std::string>& args) {
     for (const std::string& path : args) {
         std::vector<uint8_t> bytes;
         if (!ReadFileBytes(path.c_str(), bytes, kMaxEMDFileBytes)) {
-            fprintf(stderr, "%s: cannot be read\n", path.c_str());
+            fprintf(stderr, "tavik-mesh: %s: cannot be read: %s\n", path.c_str(),
+                    FileExists(path.c_str()) ? "not a file, unreadable or too large" : "no such file");
             status = 1;
             continue;
         }
@@ -194,7 +195,7 @@ int Info(const std::vector<std::string>& args) {
             status = 1;
             continue;
         }
-        fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        fprintf(stderr, "tavik-mesh: %s: %s\n", path.c_str(), error.c_str());
         status = 1;
     }
     return status;
