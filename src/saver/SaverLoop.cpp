@@ -45,6 +45,11 @@ int CSaverShell::RunSaver() {
             Shutdown();
         }
         if (QuitRequested) break;
+        if (Command.DaemonWindow && ForeignWindowGone()) {
+            // The daemon took its window away: the run is over, and nothing went wrong.
+            Log().Write("%s", "The host window is gone: the saver ends");
+            break;
+        }
         if (ClockMilliseconds() - LastTickMs >= 1000) {
             LastTickMs += 1000;
             SecondTick();

@@ -199,4 +199,18 @@ TEST_F(SaverWindows, AWindowIdThatDoesNotExistIsAFailureWithItsName) {
     EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
 }
 
+TEST_F(SaverWindows, TheHostWindowDestroyedEndsTheRunQuietly) {
+    unsigned long host = Screen.CreateWindow(320, 240);
+    ASSERT_NE(host, 0ul);
+    char hex[32];
+    snprintf(hex, sizeof hex, "0x%lx", host);
+    SaverProcess saver;
+    ASSERT_TRUE(Start(saver, {"-window-id", hex}, "host.txt"));
+    ASSERT_TRUE(PollUntil([&] { return Screen.Pixel(host, 160, 120) == kBlue; }, 30000)) << ReadText(Dir.Path("host.txt"));
+    Screen.DestroyWindow(host);
+    EXPECT_TRUE(saver.Wait(15000)) << "the saver went on without its window";
+    EXPECT_TRUE(saver.ExitedWith(0)) << ReadText(Dir.Path("host.txt"));
+    EXPECT_EQ(ReadText(Dir.Path("host.txt")).find("X Error"), std::string::npos) << ReadText(Dir.Path("host.txt"));
+}
+
 }  // namespace

@@ -47,7 +47,21 @@ int CountXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Drawing into a window its owner destroyed gives BadWindow or BadDrawable; Xlib's default
+// answer would end the process with an error. Those are noted, the rest passed on.
+bool g_ForeignGone = false;
+XErrorHandler g_PreviousHandler = nullptr;
+int WatchXError(Display* display, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        g_ForeignGone = true;
+        return 0;
+    }
+    return g_PreviousHandler ? g_PreviousHandler(display, e) : 0;
+}
+
 }  // namespace
+
+bool ForeignWindowGone() { return g_ForeignGone; }
 
 bool ForeignWindowExists(unsigned long id) {
     if (strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) return true;
@@ -80,6 +94,11 @@ bool CWindow::CreateFrom(unsigned long foreignId) {
         return false;
     }
     Foreign = true;
+    static bool watching = false;
+    if (!watching && strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0) {
+        g_PreviousHandler = XSetErrorHandler(WatchXError);
+        watching = true;
+    }
     return true;
 }
 

@@ -8,6 +8,9 @@ struct SDL_Window;
 
 // Whether an X window of that id is there to draw into (true off X, where nobody can tell).
 bool ForeignWindowExists(unsigned long id);
+// True once X refused a drawing because a window is gone: the owner of a foreign window (the
+// screensaver daemon) destroyed it.
+bool ForeignWindowGone();
 
 class CWindow {
 public:
