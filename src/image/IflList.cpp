@@ -17,7 +17,7 @@ double TIflList::TotalDuration() const {
 void TIflList::Update(float seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) return;
     const double total = TotalDuration();
-    double clock = double(Clock) + seconds;
+    double clock = Clock + seconds;
     // A remainder, not repeated subtraction: a long pause or a tiny total must not spin, and a
     // large clock must not stop moving once the total is below its precision.
     if (total > 0 && clock > total) {
@@ -25,7 +25,7 @@ void TIflList::Update(float seconds) {
         if (clock == 0) clock = total;
     }
     // A list of zero total never wraps; its clock only has to stay a number.
-    Clock = static_cast<float>(std::min(clock, 1e30));
+    Clock = std::min(clock, 1e30);
 }
 
 size_t TIflList::CurrentFrame() const {

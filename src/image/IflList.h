@@ -29,7 +29,7 @@ struct TIflFrame {
 class TIflList {
 public:
     std::vector<TIflFrame> Frames;
-    float Clock = 0;  // seconds into the current cycle, 0 up to the total
+    double Clock = 0;  // seconds into the current cycle, 0 up to the total; a double, for hours
 
     double TotalDuration() const;
     // Advances the clock; a clock past the total wraps around it (a clock exactly at the end of

@@ -31,6 +31,8 @@ bool CClipLoader::LoadClip(TAnimClip& clip, const char* name, const char* folder
         Log().Write("Clip %s%s not loaded: %s", folder, name, error.c_str());
         return false;
     }
+    if (clip.LooseParents)
+        Log().Write("Clip %s%s: %d track parents out of range are ignored", folder, name, clip.LooseParents);
     return true;
 }
 

@@ -70,6 +70,10 @@ bool CMeshManager::LoadEntry(TMeshEntry& entry) {
         *entry.Mesh = TEMDMesh();
         return false;
     }
+    if (entry.Mesh->LooseInfluences || entry.Mesh->LooseParents)
+        Log().Write("EMD file %s: %d influences on missing bones weigh nothing, %d bone parents out of range are "
+                    "ignored",
+                    path.c_str(), entry.Mesh->LooseInfluences, entry.Mesh->LooseParents);
     if (MeshDevice) Upload(*entry.Mesh);
     return true;
 }

@@ -36,6 +36,9 @@ public:
     char FileName[128] = {};
     char Folder[128] = {};
     bool Loaded = false;
+    // Track parents out of range the last Parse kept (a save writes them back; nothing follows
+    // them). The loader says so in one log line.
+    int LooseParents = 0;
 };
 
 // Largest clip file the loaders read.

@@ -122,12 +122,16 @@ void TAnimGraph::Build(const TAnimGraphFile& file, CClipLoader& loader) {
         if (node.DefLink == -1 && links > 0) node.DefLink = 0;
     }
 
+    // The skeleton is the first skeletal clip's; when that one cannot be read there is none,
+    // rather than some later clip's track list.
+    bool skeletonTried = !Bones.empty();
     for (const TAnimSequenceRecord& seq : file.Sequences) {
         const int kind = ClipKind(seq.Name);
         if (kind == 0) continue;
         std::unique_ptr<TAnimClip> clip;
         if (kind == 1) {
-            if (Bones.empty()) loader.LoadSkeleton(*this, seq.Name, seq.Path);
+            if (!skeletonTried) loader.LoadSkeleton(*this, seq.Name, seq.Path);
+            skeletonTried = true;
             clip = std::make_unique<TESAAnimClip>();
         } else {
             clip = std::make_unique<TEFAAnimClip>();

@@ -45,6 +45,12 @@ float NonZero(float s) { return s == 0.0f ? 1.0f : s; }
 
 }  // namespace
 
+bool TEMDMesh::UsableBone(int32_t bone) const {
+    // Blend indices are bytes into a palette of 55 matrices, and only bones that exist have a
+    // bind pose: an influence beyond either would skin with whatever lies there.
+    return bone >= 0 && bone < std::min<long>(BoneCount(), kMaxPaletteBones);
+}
+
 Matrix FrameMatrix(const Quat& q, const Vec3& t) {
     Matrix m = MatrixRotationQuaternion(q);
     m._41 = t.x;
@@ -55,10 +61,10 @@ Matrix FrameMatrix(const Quat& q, const Vec3& t) {
 
 bool TEMDMesh::Build(std::string* error) {
     const int boneCount = BoneCount();
+    LooseInfluences = LooseParents = 0;
     for (int b = 0; b < boneCount; ++b) {
         TEMDBone& bone = Bones[b];
-        if (bone.Parent < -1 || bone.Parent >= boneCount)
-            return Fail(error, "bone \"%s\" has parent %d of %d bones", bone.Name, bone.Parent, boneCount);
+        if (bone.Parent < -1 || bone.Parent >= boneCount) ++LooseParents;
         bone.Bind = FrameMatrix(bone.BindRotation, bone.BindTranslation);
         if (!MatrixInverse(bone.InverseBind, bone.Bind)) bone.InverseBind = Matrix();
     }
@@ -82,14 +88,10 @@ bool TEMDMesh::Build(std::string* error) {
 
 bool TEMDMesh::BuildPart(TEMDPart& part, std::string* error) {
     const long vertexCount = static_cast<long>(part.Vertices.size());
-    // Blend indices are bytes into a palette of 55 matrices, and only bones that exist have a
-    // bind pose: an influence beyond either would skin with whatever lies there.
-    const long boneLimit = std::min<long>(BoneCount(), kMaxPaletteBones);
     for (TEMDVertex& v : part.Vertices) {
         v.Corners.clear();
         for (const TEMDInfluence& in : v.Influences)
-            if (in.Bone < 0 || in.Bone >= boneLimit)
-                return Fail(error, "part \"%s\": influence on bone %d, usable bones %ld", part.Name, in.Bone, boneLimit);
+            if (!UsableBone(in.Bone)) ++LooseInfluences;
     }
 
     std::unordered_map<CornerKey, int32_t, CornerKeyHash> seen;
@@ -158,14 +160,16 @@ void TEMDMesh::FillRenderVertices(TEMDPart& part) {
         base.x = v.Position.x;
         base.y = v.Position.y;
         base.z = v.Position.z;
-        if (v.Influences.empty()) {
-            base.Weights[0] = 1;
-        } else {
-            for (size_t i = 0; i < v.Influences.size() && i < 4; ++i) {
-                base.Weights[i] = v.Influences[i].Weight;
-                base.Indices[i] = static_cast<uint8_t>(v.Influences[i].Bone);
-            }
+        // An influence on a bone that is not there weighs nothing; a vertex left with none
+        // follows bone 0, as one without influences does.
+        int used = 0;
+        for (size_t i = 0; i < v.Influences.size() && i < 4; ++i) {
+            if (!UsableBone(v.Influences[i].Bone)) continue;
+            base.Weights[used] = v.Influences[i].Weight;
+            base.Indices[used] = static_cast<uint8_t>(v.Influences[i].Bone);
+            ++used;
         }
+        if (used == 0) base.Weights[0] = 1;
         for (size_t c = 0; c < v.Corners.size(); ++c) {
             TEMDRenderVertex rv = base;
             const TEMDCorner& corner = v.Corners[c];

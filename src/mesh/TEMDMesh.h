@@ -142,6 +142,11 @@ public:
     std::vector<TEMDMaterial> Materials;
     std::vector<TEMDBone> Bones;
     std::vector<TEMDLocator> Locators;
+    // What Build accepted although nothing can use it: influences on bones the mesh or the
+    // skinning palette does not have (they weigh nothing) and bone parents out of range (kept,
+    // never followed). The file keeps them; the loader says so in one log line.
+    int LooseInfluences = 0;
+    int LooseParents = 0;
 
     TAnimation* Animation = nullptr;
     std::vector<Matrix> Palette;  // one per bone, filled by UpdateSkin
@@ -208,5 +213,6 @@ public:
 
 private:
     bool BuildPart(TEMDPart& part, std::string* error);
+    bool UsableBone(int32_t bone) const;
     void ComputeBounds();
 };

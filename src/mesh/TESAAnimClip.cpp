@@ -29,10 +29,12 @@ bool ReadHeader(TBinaryReader& r, int32_t& length, int32_t& interval, uint32_t& 
     return true;
 }
 
-bool ReadName(TBinaryReader& r, char (&name)[128], int32_t& parent, uint32_t tracks) {
+// A parent out of range is kept (a save writes it back) and counted; nothing follows parents.
+bool ReadName(TBinaryReader& r, char (&name)[128], int32_t& parent, uint32_t tracks, int& loose) {
     CopyText(name, r.CString(kMaxNameBytes).c_str());
     parent = r.I32();
-    return r.Ok() && parent >= -1 && parent < static_cast<int64_t>(tracks);
+    if (parent < -1 || parent >= static_cast<int64_t>(tracks)) ++loose;
+    return r.Ok();
 }
 
 }  // namespace
@@ -77,6 +79,7 @@ void TESAAnimClip::DecorateTechnique(std::string& name) const { name += "_Anim";
 
 bool TESAAnimClip::Parse(const uint8_t* data, size_t size, std::string* error) {
     Loaded = false;
+    LooseParents = 0;
     Tracks.clear();
     Length = KeyInterval = 0;
     TBinaryReader r(data, size);
@@ -85,7 +88,7 @@ bool TESAAnimClip::Parse(const uint8_t* data, size_t size, std::string* error) {
     if (!ReadHeader(r, length, interval, count, error)) return false;
     std::vector<TESATrack> tracks(count);
     for (TESATrack& track : tracks) {
-        if (!ReadName(r, track.Name, track.Parent, count)) return Fail(error, "bad track name or parent");
+        if (!ReadName(r, track.Name, track.Parent, count, LooseParents)) return Fail(error, "track name runs past the end of the file");
         const uint32_t positions = r.Count(16);
         track.PositionKeys.resize(positions);
         for (TESAPositionKey& k : track.PositionKeys) {
@@ -121,8 +124,9 @@ bool TESAAnimClip::ReadSkeleton(const uint8_t* data, size_t size, std::vector<TE
     uint32_t count = 0;
     if (!ReadHeader(r, length, interval, count, error)) return false;
     std::vector<TESABoneName> list(count);
+    int loose = 0;
     for (TESABoneName& bone : list) {
-        if (!ReadName(r, bone.Name, bone.Parent, count)) return Fail(error, "bad track name or parent");
+        if (!ReadName(r, bone.Name, bone.Parent, count, loose)) return Fail(error, "track name runs past the end of the file");
         const uint32_t positions = r.Count(16);
         r.Skip(size_t(positions) * 16);
         const uint32_t rotations = r.Count(20);

@@ -21,6 +21,7 @@ constexpr uint8_t kEndHead = 0x7B;
 constexpr uint16_t kMainSolid = 0x0008;
 constexpr uint16_t kFileSolid = 0x0010;
 constexpr uint16_t kFileEncrypted = 0x0004;
+constexpr uint16_t kFileComment = 0x0008;  // a comment block sits after the name
 constexpr uint16_t kFileLarge = 0x0100;  // 64-bit sizes: 8 more bytes before the name
 constexpr uint16_t kLongBlock = 0x8000;
 
@@ -95,7 +96,10 @@ bool WalkArchive(PackedArchive& a, uint16_t& mainFlags, Visit&& visit) {
             }
             if (!r.Ok() || nameAt + e.name_size > pos + headSize) return false;
             e.name.assign(reinterpret_cast<const char*>(a.data + nameAt), e.name_size);
-            e.head_crc_ok = (PackedCrc32(a.data + pos + 2, headSize - 2) & 0xFFFF) == headCrc;
+            // A header with a comment is checked up to the end of its name: the comment block
+            // carries a check of its own.
+            const uint64_t checked = (flags & kFileComment) ? nameAt + e.name_size - pos : headSize;
+            e.head_crc_ok = (PackedCrc32(a.data + pos + 2, static_cast<size_t>(checked - 2)) & 0xFFFF) == headCrc;
             // The data follows the whole header: a file comment, salt or extended time may sit
             // between the name and the data.
             h.Data = a.data + pos + headSize;

@@ -17,18 +17,36 @@ void CLog::Open(const char* path) {
     Write("%s", "");
 }
 
+void CLog::Attach(FILE* stream, const char* prefix) {
+    if (!Enabled) return;
+    if (IsOpen) Close();
+    File = stream;
+    Borrowed = true;
+    snprintf(Prefix, sizeof Prefix, "%s", prefix ? prefix : "");
+    IsOpen = stream ? 1 : 0;
+}
+
 void CLog::Write(const char* format, ...) {
     if (!Enabled || !IsOpen || !File) return;
     va_list args;
     va_start(args, format);
     vsnprintf(Line, sizeof Line, format, args);
     va_end(args);
+    if (Borrowed) fputs(Prefix, File);
     fputs(Line, File);
     fputc('\n', File);
 }
 
 void CLog::Close() {
     if (!Enabled || !IsOpen) return;
+    if (Borrowed) {
+        fflush(File);
+        Borrowed = false;
+        Prefix[0] = 0;
+        File = nullptr;
+        IsOpen = 0;
+        return;
+    }
     Write("Log finished");
     fclose(File);
     File = nullptr;

@@ -13,9 +13,15 @@ public:
     unsigned char IsOpen = 0;
     FILE* File = nullptr;
     char Line[kLineSize] = {};
+    bool Borrowed = false;
+    char Prefix[64] = {};
 
     // Creates or truncates the file; on failure shows a warning once and stays closed.
     void Open(const char* path);
+    // Writes into a stream the program already has (a tool's standard error), each line after
+    // prefix, with no banner; Close leaves the stream open. The stream is never reopened, so
+    // what the caller redirected it to (2>>file) keeps what was there.
+    void Attach(FILE* stream, const char* prefix);
     void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Close();
 };

@@ -26,7 +26,7 @@ uint32_t CRenderDevice::ShowError(uint32_t code) {
 uint32_t CRenderDevice::InitD3D() {
     Initialised = true;
     // The graphics library is loaded with the program: there is no separate runtime to open.
-    Log().Write("%s", "\xD1reate D3D complete");
+    Log().Write("%s", "Graphics library ready");
     uint32_t error = 0;
     bool ok = VideoModes.Enumerate(GfxBackend, error);
     VideoModes.ReadDesktopMode();

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 
+#include "packed/PackedData.h"
+#include "packed/TRarWriter.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -63,11 +67,11 @@ std::string CSaverShell::SettingsPath() const { return UserSettingsPath(Registry
 // Dispatch
 
 int CSaverShell::Run() {
-    if (!StartAllowed) return 0;
+    // A run that could not start (no device, another copy) is a failure for whoever started it.
+    if (!StartAllowed) return 1;
     switch (Mode) {
         case SaverMode::Config:
-            RunConfig();
-            return 0;
+            return RunConfig();
         case SaverMode::ChangePassword:
             ShowMessage("The screen locker of this system keeps the password; the saver has none of its own.",
                         Texts.Get(SaverText::OptionsCaption)[0] ? Texts.Get(SaverText::OptionsCaption)
@@ -87,7 +91,7 @@ int CSaverShell::Run() {
     return result;
 }
 
-void CSaverShell::RunConfig() {
+int CSaverShell::RunConfig() {
     std::string path = SettingsPath();
     ReadUserSettings(path.c_str(), Settings);
     OnBeforeSettingsRead();
@@ -95,15 +99,18 @@ void CSaverShell::RunConfig() {
     Log().Write("Read settings from reg complete.");
     if (path.empty()) {
         printf("Neither XDG_CONFIG_HOME nor HOME is set: the saver keeps no settings of its own.\n");
-        return;
+        return 0;
     }
     if (!FileExists(path.c_str())) {
-        if (WriteUserSettings(path.c_str(), Settings)) {
-            OnSettingsWritten();
-            Log().Write("Write settings to reg complete.");
+        if (!WriteUserSettings(path.c_str(), Settings)) {
+            SaverProblem((std::string("the settings file ") + path + " cannot be written").c_str());
+            return 1;
         }
+        OnSettingsWritten();
+        Log().Write("Write settings to reg complete.");
     }
     printf("The saver's settings are kept in %s:\n\n%s", path.c_str(), UserSettingsText(Settings).c_str());
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -115,14 +122,33 @@ CSSWrapper_KOLM::CSSWrapper_KOLM(const TSaverServices& services)
 
 int RunSaverShell(int variant, const TSaverServices& services, int argc, char** argv) {
     TSaverCommand command = ParseSaverArguments(argc, argv, Env);
+    // The name the program was started by, for its messages.
+    const char* program = argc > 0 && argv[0] ? argv[0] : "tavik-saver";
+    if (const char* slash = strrchr(program, '/')) program = slash + 1;
     if (command.Help) {
-        fputs(SaverUsage(), stdout);
+        fputs(SaverUsage(program).c_str(), stdout);
+        return 0;
+    }
+    if (command.Version) {
+        fputs(SaverVersion(program).c_str(), stdout);
         return 0;
     }
     if (!command.Error.empty()) {
-        fprintf(stderr, "%s\n\n", command.Error.c_str());
-        fputs(SaverUsage(), stderr);
+        fprintf(stderr, "%s: %s\n\n%s", program, command.Error.c_str(), SaverUsage(program).c_str());
         return 2;
+    }
+    if (!command.DataFolder.empty()) {
+        // The folder is packed in memory as the archive would be: every reader then finds it
+        // the one way it always does.
+        TRarWriter writer;
+        std::string why;
+        if (!std::filesystem::is_directory(command.DataFolder) ||
+            !writer.AddFolder(command.DataFolder.c_str(), "Data", &why)) {
+            fprintf(stderr, "%s: --data %s: %s\n", program, command.DataFolder.c_str(),
+                    why.empty() ? "not a folder" : why.c_str());
+            return 1;
+        }
+        SetPackedDataImage(kPackedDataId, writer.Finish());
     }
     InstallSaverSignalHandlers();
     std::unique_ptr<CSaverShell> shell;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "saver/ISaverTextures.h"
 #include "scene/TSceneServices.h"
 #include "saver/SaverCommandLine.h"
@@ -144,7 +145,7 @@ public:
     int FramesThisSecond = 0;
     int ShownFPS = 0;
     uint64_t FramesDrawn = 0;  // in this run
-    float LastFrameMs = 0;
+    TFrameClock FrameClock;
     uint32_t LastTickMs = 0;
     int MouseMovesLeft = 65;
     bool DeviceReady = false;
@@ -168,7 +169,8 @@ private:
     int RunSaver();
     int RunRecording();
     void RunPreview();
-    void RunConfig();
+    // 1 when the settings file was to be made and could not be written.
+    int RunConfig();
     bool IsOwnWindow(uint32_t windowId) const;
     void CloseRequest();
     void ApplyVolumes();

@@ -191,28 +191,28 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
             }
         } else if (IsOption(a, "frames")) {
             const char* v = value(i, a);
-            if (v && !ParsePositive(v, 1000000, cmd.RecordFrames))
-                cmd.Notes.push_back(std::string("Frame count '") + v + "' is not a number from 1 to 1000000; " +
-                                    std::to_string(cmd.RecordFrames) + " frames are recorded");
+            if (v && !ParsePositive(v, 1000000, cmd.RecordFrames) && cmd.Error.empty())
+                cmd.Error = std::string("--frames '") + v + "' is not a number from 1 to 1000000";
         } else if (IsOption(a, "size")) {
             const char* v = value(i, a);
-            if (v && !ParseSize(v, cmd.RecordWidth, cmd.RecordHeight))
-                cmd.Notes.push_back(std::string("Size '") + v + "' is not WIDTHxHEIGHT; " +
-                                    std::to_string(cmd.RecordWidth) + "x" + std::to_string(cmd.RecordHeight) +
-                                    " is used");
+            if (v && !ParseSize(v, cmd.RecordWidth, cmd.RecordHeight) && cmd.Error.empty())
+                cmd.Error = std::string("--size '") + v + "' is not WIDTHxHEIGHT (each 1 to 16384)";
         } else if (IsOption(a, "step")) {
             const char* v = value(i, a);
-            if (v && !ParsePositive(v, 10000, cmd.RecordStepMs))
-                cmd.Notes.push_back(std::string("Time step '") + v + "' is not a number of milliseconds from 1 to "
-                                    "10000; " + std::to_string(cmd.RecordStepMs) + " ms is used");
+            if (v && !ParsePositive(v, 10000, cmd.RecordStepMs) && cmd.Error.empty())
+                cmd.Error = std::string("--step '") + v + "' is not a number of milliseconds from 1 to 10000";
         } else if (IsOption(a, "clock")) {
             const char* v = value(i, a);
             if (v && !ParseClock(v, cmd.RecordClockSeconds))
                 cmd.Notes.push_back(std::string("Clock '") + v + "' is not HH:MM:SS; the real time is shown");
         } else if (IsOption(a, "log")) {
             if (const char* v = value(i, a)) cmd.LogPath = v;
-        } else if (strcmp(a, "--help") == 0) {
+        } else if (IsOption(a, "data")) {
+            if (const char* v = value(i, a)) cmd.DataFolder = v;
+        } else if (!strcmp(a, "--help") || !strcmp(a, "-h") || !strcmp(a, "-?") || !strcmp(a, "/?")) {
             cmd.Help = true;
+        } else if (!strcmp(a, "--version")) {
+            cmd.Version = true;
         } else if (IsOption(a, "root")) {
             root = true;
         } else if (IsOption(a, "window")) {
@@ -225,6 +225,8 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
                     windowId = true;
                 } else {
                     cmd.Notes.push_back(std::string("Window id '") + v + "' is not a number; it is ignored");
+                    if (cmd.Error.empty())
+                        cmd.Error = std::string("-window-id '") + v + "' is not a window id (decimal or 0x hex, not 0)";
                 }
             }
         } else if (IsOption(a, "fps")) {
@@ -243,6 +245,10 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
                                  : "a number of microseconds from 0 (no limit) to " + std::to_string(kMaxDelayMicroseconds)) +
                             (v ? std::string(", not '") + v + "'" : std::string());
             }
+        } else if (a[0] == '-' && a[1] == '-' && a[2]) {
+            // A single letter after "-" or "/" is a classic switch (unknown ones run full
+            // screen); a long option nobody knows is a mistake, not a reason to lock the screen.
+            if (cmd.Error.empty()) cmd.Error = std::string("unknown option '") + a + "'";
         } else {
             rest += ' ';
             rest += a;
@@ -250,6 +256,8 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
         }
     }
 
+    if (cmd.DataFolder.empty())
+        if (const char* data = environment ? environment("TAVIK_DATA") : nullptr) cmd.DataFolder = data;
     const char* daemonWindow = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
     unsigned long daemonId = 0;
     bool haveDaemonId = false;
@@ -290,6 +298,9 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
     unsigned long parent = 0;
     cmd.Mode = ParseCommandLine(rest.c_str(), parent, &letter);
     cmd.ParentWindow = parent;
+    // A preview without its window has nowhere to go.
+    if (cmd.Mode == SaverMode::Preview && parent == 0 && cmd.Error.empty())
+        cmd.Error = "/p needs the id of the window to draw the preview into (/p ID)";
     if (letter && !strchr("aAcCpPtTsS", letter))
         cmd.Notes.push_back(std::string("Unknown switch '") + letter + "': the saver runs full screen");
     if (!letter && haveDaemonId) {
@@ -301,8 +312,9 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
     return cmd;
 }
 
-const char* SaverUsage() {
-    return "Usage: SAVER [SWITCH]\n"
+std::string SaverUsage(const char* program) {
+    const std::string name = program && *program ? program : "tavik-saver";
+    return "usage: " + name + " [SWITCH]\n"
            "  /s              run full screen, one window on every display\n"
            "  /t              run in a 600 x 400 test window (Space ends it)\n"
            "  /p ID           show the preview picture inside the X window ID\n"
@@ -319,6 +331,13 @@ const char* SaverUsage() {
            "                  draw N frames off-screen at a fixed time step and write\n"
            "                  DIR/frame_0000.png ... and DIR/camera.txt (as fast as they are drawn)\n"
            "  --log FILE      write the log to FILE\n"
+           "  --data DIR      play the plain Data folder DIR instead of the packed data (the\n"
+           "                  TAVIK_DATA variable does the same)\n"
+           "  --help, -h, -?, /?  this text;  --version  the version\n"
            "With no switch the configuration runs; with XSCREENSAVER_WINDOW set, the saver\n"
            "draws into that window.\n";
+}
+
+std::string SaverVersion(const char* program) {
+    return std::string(program && *program ? program : "tavik-saver") + " " TAVIK_VERSION "\n";
 }

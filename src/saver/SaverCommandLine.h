@@ -41,7 +41,14 @@ struct TSaverCommand {
     int RecordClockSeconds = -1;  // seconds after midnight shown by the clock; -1 = the real time
 
     std::string LogPath;  // --log FILE: the log is written there (off otherwise)
-    bool Help = false;    // --help
+    // --data DIR, else the TAVIK_DATA variable: a plain Data folder played in place of the
+    // packed data (for a saver built by hand, or data being made).
+    std::string DataFolder;
+    bool Help = false;     // --help, -h, -?, /?
+    bool Version = false;  // --version
+    // A long option the saver does not know, or a value of one of its own options that it
+    // cannot take: the run does not start (exit status 2), this says why.
+    std::string Error;
 
     // One line for each thing that was not understood, for the log.
     std::vector<std::string> Notes;
@@ -67,5 +74,7 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
 // A window id in decimal or 0x hex, at most 32 bits; false for anything else.
 bool ParseWindowId(const char* text, unsigned long& id);
 
-// The usage text of --help.
-const char* SaverUsage();
+// The usage text of --help, naming the program as it was started (argv[0]'s file name).
+std::string SaverUsage(const char* program);
+// The line --version prints.
+std::string SaverVersion(const char* program);

@@ -27,16 +27,16 @@ constexpr const char* kPreviewPicture = "Data/Bitmap/Preview.bmp";
 int CSaverShell::RunSaver() {
     if (!MainWindow) {
         SaverProblem("No saver window: nothing to draw into");
-        return 0;
+        return 1;
     }
     if (Mode == SaverMode::Preview) {
         RunPreview();
         return 0;
     }
-    if (!StartScene()) return 0;
+    if (!StartScene()) return 1;
 
     QuitRequested = false;
-    LastFrameMs = float(ClockMilliseconds());
+    FrameClock.Start();
     LastTickMs = ClockMilliseconds();
     // The swap waits for the display where the driver can; where it cannot (software GL, a
     // virtual X server) the loop would spin, so it sleeps out each frame's budget as well.
@@ -52,6 +52,11 @@ int CSaverShell::RunSaver() {
             Shutdown();
         }
         if (QuitRequested) break;
+        if (Command.DaemonWindow && ForeignWindowGone()) {
+            // The daemon took its window away: the run is over, and nothing went wrong.
+            Log().Write("%s", "The host window is gone: the saver ends");
+            break;
+        }
         if (ClockMilliseconds() - LastTickMs >= 1000) {
             LastTickMs += 1000;
             SecondTick();
@@ -112,11 +117,7 @@ void CSaverShell::RunPreview() {
 
 bool CSaverShell::FrameStep() {
     if (!Services.Device.Gfx()) return false;
-    float now = float(ClockMilliseconds());
-    float elapsed = now - LastFrameMs;
-    if (elapsed < 0) elapsed = 0;
-    LastFrameMs = now;
-    return AdvanceFrame(elapsed * 0.001f);
+    return AdvanceFrame(FrameClock.Elapsed());
 }
 
 bool CSaverShell::AdvanceFrame(float seconds) {

@@ -93,10 +93,20 @@ void StoredCount(const TIniFile& f, const char* name, int maxValue, int& value) 
     uint32_t w = 0;
     if (!StoredWord(f, name, false, w)) return;
     if (w > uint32_t(maxValue)) {
-        Log().Write("Stored settings: %s = %u is more than %d, the value is left as it was", name, w, maxValue);
-        return;
+        Log().Write("Stored settings: %s = %u is more than %d; %d is used", name, w, maxValue, maxValue);
+        w = uint32_t(maxValue);
     }
     value = static_cast<int>(w);
+}
+
+// A stored value the dialog's control could not show is brought to its nearest end.
+void StoredRange(const TIniFile& f, const char* name, int& value, int low, int high, bool lowByte = false) {
+    const int before = value;
+    StoredInt(f, name, value, lowByte);
+    if (value == before || (value >= low && value <= high)) return;
+    const int clamped = value < low ? low : high;
+    Log().Write("Stored settings: %s = %d is outside %d..%d; %d is used", name, value, low, high, clamped);
+    value = clamped;
 }
 
 std::string SafeComponent(const std::string& part) {
@@ -227,23 +237,24 @@ bool ReadUserSettings(const char* path, TSaverSettings& s) {
     StoredBool(f, "UseDesktopSettings", s.UseDesktopSettings);
     StoredBool(f, "EnableMusic", s.EnableMusic);
     StoredBool(f, "EnableSFX", s.EnableSFX);
-    StoredInt(f, "GmCntrl", s.Gamma, true);
+    StoredRange(f, "GmCntrl", s.Gamma, 10, 200, true);
     StoredInt(f, "Height", s.Height);
     StoredInt(f, "Width", s.Width);
     StoredInt(f, "BitCount", s.BitCount);
     StoredInt(f, "FSAA", s.FSAA);
-    StoredInt(f, "MusicVolume", s.MasterVolume);
+    StoredRange(f, "MusicVolume", s.MasterVolume, 1, 100);
     StoredCount(f, "MaxFPS", kMaxMaxFPS, s.MaxFPS);
     return true;
 }
 
 std::string UserSettingsText(const TSaverSettings& s) {
-    auto b = [](bool v) { return v ? "2" : "1"; };
+    auto b = [](bool v) { return v ? "true" : "false"; };
     std::string t;
-    t += "; Tavik screensaver settings. Yes/no values: 2 = on, 1 = off; 0 or a missing value keeps\n";
-    t += "; what the saver carries. MusicVolume is the master volume (1..100), GmCntrl the gamma in\n";
-    t += "; percent (10..200), FSAA the samples per pixel (0 = none), MaxFPS the frames a second at\n";
-    t += "; most (0 = no limit).\n";
+    t += "; Tavik screensaver settings. Yes/no values: true or false (yes/no, on/off, and the stored\n";
+    t += "; 2 = on, 1 = off are read too); 0 or a missing value keeps what the saver carries.\n";
+    t += "; MusicVolume is the master volume (1..100), GmCntrl the gamma in percent (10..200), FSAA\n";
+    t += "; the samples per pixel (0 = none), MaxFPS the frames a second at most (0 = no limit). Values\n";
+    t += "; out of range are brought into it.\n";
     t += "[settings]\n";
     auto add = [&](const char* name, const std::string& value) { t += std::string(name) + "=" + value + "\n"; };
     add("ShowFPS", b(s.ShowFPS));

@@ -45,7 +45,12 @@ void CSaverShell::CreateSaverWindow(const TSaverCommand& command) {
     Log().Enabled = LogEnabled ? 1 : 0;
     if (LogEnabled && Mode != SaverMode::ChangePassword) Log().Open(command.LogPath.c_str());
     for (const std::string& note : command.Notes) SaverProblem(note.c_str());
-    Log().Write("Mode: %s", SaverModeName(Mode));
+    if (command.DaemonWindow)
+        Log().Write("Mode: %s in the daemon's window 0x%lx", SaverModeName(Mode), command.ParentWindow);
+    else if (Mode == SaverMode::Preview)
+        Log().Write("Mode: %s in window 0x%lx", SaverModeName(Mode), command.ParentWindow);
+    else
+        Log().Write("Mode: %s", SaverModeName(Mode));
 
     ReadConfiguration();
 
@@ -64,7 +69,7 @@ void CSaverShell::CreateSaverWindow(const TSaverCommand& command) {
         std::string lock = kSaverWindowClass;
         if (Command.DaemonWindow) lock += "-window-" + std::to_string(ParentWindow);
         if (!Guard.Acquire(lock.c_str())) {
-            Log().Write("%s", "Another copy of the saver is running");
+            SaverProblem("another copy of the saver is already running");
             StartAllowed = false;
         }
     }
@@ -245,7 +250,9 @@ bool CSaverShell::LoadScene() {
     SceneLoaded = false;
     std::vector<uint8_t> bytes;
     if (!ReadDataFile(kSceneFile, true, bytes)) {
-        SaverProblem("Data\\Scene.xml is not in the packed data: the scene stays empty");
+        SaverProblem("Data\\Scene.xml is not in the packed data: the scene stays empty. Append a packed Data "
+                     "folder to the program (tavik-pack create data.rar Data; tavik-pack append PROGRAM data.rar "
+                     "OUT), put it beside it as PROGRAM.data, or play a plain folder with --data DIR");
         return false;
     }
     TSceneLoadReport report;

@@ -51,6 +51,11 @@ bool CSaverShell::CreateWindows() {
         }
         auto w = std::make_unique<CWindow>();
         if (w->CreateFrom(id)) Windows.push_back(std::move(w));
+        else {
+            char text[96];
+            snprintf(text, sizeof text, "window 0x%lx does not exist or cannot be drawn into", id);
+            SaverProblem(text);
+        }
     };
     switch (Mode) {
         case SaverMode::Preview:
@@ -83,6 +88,9 @@ bool CSaverShell::CreateWindows() {
     if (Windows.empty()) return false;
     MainWindow = Windows.front().get();
     for (auto& w : Windows) w->Raise();
+    // The scene is drawn on the first display; the others show black, not what was there.
+    for (auto& w : Windows)
+        if (w.get() != MainWindow) w->PaintBlack();
     ShowSystemCursor(false);
     CursorHidden = true;
     return true;
@@ -102,6 +110,9 @@ void CSaverShell::HandleEvent(const TWindowEvent& e) {
         QuitRequested = true;
         return;
     }
+    if (e.Type == WindowEventType::Exposed)
+        for (auto& w : Windows)
+            if (w.get() != MainWindow && w->Id() == e.WindowId) w->PaintBlack();
     // In the daemon's window the daemon watches the input and ends the run with a signal.
     if (Command.DaemonWindow || Mode == SaverMode::Record) return;
     bool test = Mode == SaverMode::Test;

@@ -26,7 +26,26 @@ const char* TypeNameOf(TNode_GFX* modifier) {
     return desc ? desc->GetTypeName() : "";
 }
 
-void WriteNode(TSceneWriter& w, TNode* node) {
+// The kept elements of one place (a list, or one node's modifiers) anchored to after.
+void WriteKept(TSceneWriter& w, const std::vector<TKeptElement>& kept, TNodeList list, const TNode* owner,
+               const void* after) {
+    for (const TKeptElement& k : kept)
+        if (k.Owner == owner && (owner || k.List == list) && k.After == after) w.Raw(k.Text);
+}
+
+// Those whose anchor is no longer there.
+template <class Items>
+void WriteKeptOrphans(TSceneWriter& w, const std::vector<TKeptElement>& kept, TNodeList list, const TNode* owner,
+                      const Items& items) {
+    for (const TKeptElement& k : kept) {
+        if (k.Owner != owner || (!owner && k.List != list) || !k.After) continue;
+        bool found = false;
+        for (const auto& item : items) found = found || item.get() == k.After;
+        if (!found) w.Raw(k.Text);
+    }
+}
+
+void WriteNode(TSceneWriter& w, TNode* node, const std::vector<TKeptElement>& kept) {
     TNode_Desc* desc = node->GetDesc();
     w.Line(3, "<Node>\n");
     w.Text(4, "Name", node->GetName());
@@ -48,6 +67,7 @@ void WriteNode(TSceneWriter& w, TNode* node) {
     if (desc && desc->SavesRotation()) w.MatrixElement(5, "Mat_Rotate", node->Rotation);
     node->WriteProperties(w);
     w.Line(4, "</Properties>\n");
+    WriteKept(w, kept, TNodeList::Objects, node, nullptr);
     for (auto& m : node->Modifiers) {
         w.Line(4, "<GFX>\n");
         w.Text(5, "Type", TypeNameOf(m.get()));
@@ -55,7 +75,9 @@ void WriteNode(TSceneWriter& w, TNode* node) {
         m->WriteProperties(w);
         w.Line(5, "</Properties>\n");
         w.Line(4, "</GFX>\n");
+        WriteKept(w, kept, TNodeList::Objects, node, m.get());
     }
+    WriteKeptOrphans(w, kept, TNodeList::Objects, node, node->Modifiers);
     w.Line(3, "</Node>\n");
 }
 
@@ -71,6 +93,7 @@ std::string TScene::SaveSceneText() {
     int count = NodeCount();
     for (auto* list : {&Objects, &Controllers})
         for (auto& n : *list) count += static_cast<int>(n->Modifiers.size());
+    for (const TKeptElement& k : Kept) count += k.Count;
 
     w.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     w.Line(1, "<Scene>\n");
@@ -89,12 +112,18 @@ std::string TScene::SaveSceneText() {
         w.Line(3, "</Folder>\n");
     }
     w.Line(2, "</sceneFolders>\n");
-    w.Line(2, "<SceneObjects>\n");
-    for (auto& n : Objects) WriteNode(w, n.get());
-    w.Line(2, "</SceneObjects>\n");
-    w.Line(2, "<SceneControllers>\n");
-    for (auto& n : Controllers) WriteNode(w, n.get());
-    w.Line(2, "</SceneControllers>\n");
+    auto writeList = [&](const char* section, TNodeList which, const std::vector<std::unique_ptr<TNode>>& nodes) {
+        w.Line(2, "<%s>\n", section);
+        WriteKept(w, Kept, which, nullptr, nullptr);
+        for (auto& n : nodes) {
+            WriteNode(w, n.get(), Kept);
+            WriteKept(w, Kept, which, nullptr, n.get());
+        }
+        WriteKeptOrphans(w, Kept, which, nullptr, nodes);
+        w.Line(2, "</%s>\n", section);
+    };
+    writeList("SceneObjects", TNodeList::Objects, Objects);
+    writeList("SceneControllers", TNodeList::Controllers, Controllers);
     w.Line(1, "</Scene>\n");
     return w.Str();
 }
@@ -179,14 +208,33 @@ int TScene::LoadDocument(const tinyxml2::XMLDocument& doc, TSceneLoadReport* rep
         }
     }
 
+    int keptNodes = 0, keptModifiers = 0;
+    auto keep = [&](const XMLElement* e, int level, TNodeList list, const TNode* owner, const void* after,
+                    const char* type) {
+        TKeptElement& k = Kept.emplace_back();
+        k.List = list;
+        k.Owner = owner;
+        k.After = after;
+        k.TypeName = type;
+        TSceneWriter text;
+        text.Element(level, e);
+        k.Text = text.Str();
+        if (!owner)
+            for (const XMLElement* g = e->FirstChildElement("GFX"); g; g = g->NextSiblingElement("GFX")) ++k.Count;
+        ++(owner ? keptModifiers : keptNodes);
+        if (report) ++report->Kept;
+    };
+
     auto loadSection = [&](const char* sectionName, TNodeList list) {
         const XMLElement* section = scene->FirstChildElement(sectionName);
         if (!section) return;
+        auto& target = list == TNodeList::Controllers ? Controllers : Objects;
         for (const XMLElement* e = section->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node")) {
             const char* type = ValueText(e, "Type");
             TNode* node = Registry.CreateNode(type ? type : "", this);
             if (!node) {
                 if (report) report->UnknownTypes.emplace_back(type ? type : "");
+                keep(e, 3, list, nullptr, target.empty() ? nullptr : target.back().get(), type ? type : "");
                 continue;
             }
             std::unique_ptr<TNode> owned(node);
@@ -223,6 +271,7 @@ int TScene::LoadDocument(const tinyxml2::XMLDocument& doc, TSceneLoadReport* rep
                     std::string message = std::string("GFX type ") + gfxType + " not found. That may lead to crash editor.";
                     Log().Write("%s", message.c_str());
                     if (report) report->UnfittingModifiers.push_back(std::string(desc->GetTypeName()) + "/" + gfxType);
+                    keep(g, 4, list, node, node->Modifiers.empty() ? nullptr : node->Modifiers.back().get(), gfxType);
                     continue;
                 }
                 modifier->SetScene(this);
@@ -237,6 +286,10 @@ int TScene::LoadDocument(const tinyxml2::XMLDocument& doc, TSceneLoadReport* rep
     };
     loadSection("SceneObjects", TNodeList::Objects);
     loadSection("SceneControllers", TNodeList::Controllers);
+    if (keptNodes + keptModifiers > 0)
+        Log().Write("Scene: %d node(s) and %d modifier(s) of types this build does not run kept unread; a save "
+                    "writes them back as they were",
+                    keptNodes, keptModifiers);
 
     Update(0);
     return 0;

@@ -46,6 +46,39 @@ void TSceneWriter::Line(int level, const char* format, ...) {
     va_end(args);
 }
 
+void TSceneWriter::Element(int level, const tinyxml2::XMLElement* element) {
+    Indent(level);
+    Out += '<';
+    Out += element->Name();
+    for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        Out += ' ';
+        Out += a->Name();
+        Out += "=\"";
+        Out += EscapeXmlText(a->Value());
+        Out += '"';
+    }
+    Out += '>';
+    const tinyxml2::XMLElement* child = element->FirstChildElement();
+    const char* text = element->GetText();
+    bool blank = true;
+    for (const char* t = text; t && *t && blank; ++t) blank = isspace(static_cast<unsigned char>(*t)) != 0;
+    if (!blank && !child) {
+        // Text content is not this layout's, but it is a value all the same.
+        Out += EscapeXmlText(text);
+        Out += "</";
+        Out += element->Name();
+        Out += ">\n";
+        return;
+    }
+    Out += '\n';
+    for (; child; child = child->NextSiblingElement()) Element(level + 1, child);
+    // A value carries attributes; an element without any is a container, empty or not.
+    if (element->FirstChildElement() || !element->FirstAttribute()) Indent(level);
+    Out += "</";
+    Out += element->Name();
+    Out += ">\n";
+}
+
 void TSceneWriter::Real(int level, const char* name, float value) {
     Line(level, "<%s val=\"%f\">\n</%s>\n", name, static_cast<double>(value), name);
 }

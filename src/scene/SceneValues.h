@@ -24,6 +24,12 @@ public:
     void MatrixElement(int level, const char* name, const Matrix& m);
     // One formatted line (the caller supplies its own line break).
     void Line(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // An element as read, in this layout: attributes in their order, value elements (those with
+    // attributes and no children) closed on the next line, containers closed at their own level. An element this writer made comes
+    // back byte for byte; comments are not kept.
+    void Element(int level, const tinyxml2::XMLElement* element);
+    // Text made by another writer, taken as it is.
+    void Raw(const std::string& text) { Out += text; }
 
     const std::string& Str() const { return Out; }
 

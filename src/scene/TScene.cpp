@@ -134,6 +134,11 @@ void TScene::DeleteNode(TNode* node) {
             entry.Members.erase(node);
         }
         node->Modifiers.clear();
+        // What was kept after it moves up to its place; its own kept modifiers go with it.
+        const void* before = it == list->begin() ? nullptr : static_cast<const void*>((it - 1)->get());
+        std::erase_if(Kept, [node](const TKeptElement& k) { return k.Owner == node; });
+        for (TKeptElement& k : Kept)
+            if (!k.Owner && k.After == node) k.After = before;
         list->erase(it);
         return;
     }
@@ -147,6 +152,7 @@ void TScene::Clear() {
         list->clear();
     }
     Clearing = false;
+    Kept.clear();
     // Every node is gone, so whatever the releases left in the layers and the index goes too.
     for (auto& layer : Layers) {
         layer.Entries.clear();

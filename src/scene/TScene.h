@@ -57,9 +57,24 @@ struct TSceneLoadReport {
     int Modifiers = 0;
     std::vector<std::string> UnknownTypes;        // node types no descriptor has, once per node
     std::vector<std::string> UnfittingModifiers;  // "NodeType/ModifierType", once per modifier
+    int Kept = 0;  // how many of both this load kept unread (TScene::Kept)
 };
 
 enum class TNodeList { Objects, Controllers };
+
+// A node or modifier whose type this build does not run (unknown, empty, or a modifier that does
+// not fit its node): never created, but kept as the file had it, so a save writes it back in its
+// place and a scene made by a newer build survives this one.
+struct TKeptElement {
+    TNodeList List = TNodeList::Objects;
+    const TNode* Owner = nullptr;  // a modifier's node; null for a node
+    // What it followed in its list (a node, or for a modifier one of its owner's modifiers);
+    // null at the start. An anchor that is gone puts it at the end of its list, never away.
+    const void* After = nullptr;
+    std::string TypeName;
+    std::string Text;  // the element in the scene file's layout, indented for its place
+    int Count = 1;     // what it adds to NumofNodes: itself and any modifiers inside it
+};
 
 class TScene {
 public:
@@ -161,6 +176,8 @@ public:
     bool ShowEditorIcons = false;
     TSceneCamera SceneCamera;
     TSceneCamera SavedCamera;
+    // The nodes and modifiers a load kept unread, in file order.
+    std::vector<TKeptElement> Kept;
     std::vector<TRenderLayer> Layers;
     std::vector<TTypeEntry> TypeIndex;
 

@@ -89,7 +89,8 @@ TEST_F(RenderSetup, NoUsableModeIsAnErrorWithItsMessage) {
     CRenderDevice device(Backend);
     EXPECT_EQ(device.InitD3D(), uint32_t(RENDERERR_NOCOMPATIBLEDEVICES));
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], "Error!|Could not find any compatible Direct3D\ndevices.");
+    EXPECT_EQ(Messages[0],
+              "Error!|No display offers an OpenGL 3.3 device in a usable mode (4:3 or 1280 x 1024, at least 640 x 480); is DISPLAY set?");
     // A second display with modes is still found when the first has none.
     Displays.push_back(Monitor({{800, 600, 32, 60}}));
     EXPECT_EQ(device.InitD3D(), 0u);
@@ -284,7 +285,7 @@ TEST_F(RenderSetup, CreateDeviceRetriesOnceInSafeMode) {
     EXPECT_EQ(failing.QueryResult(failing.CreateQuery()), 0u);
     Log().Close();
     std::string log = ReadAll(logPath);
-    EXPECT_NE(log.find("\xD1reate D3D complete\n"), std::string::npos);
+    EXPECT_NE(log.find("Graphics library ready\n"), std::string::npos);  // plain UTF-8
     EXPECT_NE(log.find("Enumerate Device List complete\n"), std::string::npos);
     EXPECT_NE(log.find("Cant create HAL D3D_Device, try use safe mode.\n"), std::string::npos);
     EXPECT_NE(log.find("Cant create any HAL D3D_Device!\n"), std::string::npos);

@@ -134,4 +134,13 @@ TEST(IflList, TimingWrapsAndPicksFrames) {
     EXPECT_FALSE(IsIflName(nullptr));
 }
 
+TEST(IflList, AClockThatRanTenHoursStillMovesByMilliseconds) {
+    TIflList list;
+    list.Frames.resize(1);  // a total of 0 never wraps: the clock only grows
+    list.Update(36'000.0f);
+    const double before = list.Clock;
+    for (int i = 0; i < 60; ++i) list.Update(0.001f);
+    EXPECT_NEAR(list.Clock - before, 0.060, 1e-6);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Skeletal and frame clips: sampling tables, the checks that refuse bad files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 
 #include "MeshFixtures.h"
@@ -95,7 +97,6 @@ TEST(ESAClip, RefusesBadFiles) {
         {"negative length", 6, i32(-5)},
         {"zero key interval", 10, i32(0)},
         {"track count past the data", 14, i32(0x7FFFFFFF)},
-        {"parent past the tracks", 18 + 6, i32(2)},
         {"position keys past the data", 18 + 10, i32(1 << 28)},
     };
     for (const Case& c : cases) {
@@ -115,6 +116,21 @@ TEST(ESAClip, RefusesBadFiles) {
     std::string error;
     EXPECT_FALSE(ParseESA(uneven.Write(), clip, &error));
     EXPECT_EQ(error, "position and rotation key counts differ");
+}
+
+TEST(ESAClip, ParentsOutOfRangeAreKeptAndCounted) {
+    for (int32_t parent : {2, 1000, -5}) {
+        std::vector<uint8_t> bytes = MakeWalkClip(2, 400, 40).Write();
+        memcpy(&bytes[18 + 6], &parent, 4);  // the first track's parent
+        TESAAnimClip clip;
+        ASSERT_TRUE(ParseESA(bytes, clip)) << parent;
+        EXPECT_EQ(clip.LooseParents, 1);
+        EXPECT_EQ(clip.Tracks[0].Parent, parent);
+        EXPECT_EQ(clip.Write(), bytes);
+        std::vector<TESABoneName> bones;
+        ASSERT_TRUE(TESAAnimClip::ReadSkeleton(bytes.data(), bytes.size(), bones, nullptr));
+        EXPECT_EQ(bones[0].Parent, parent);
+    }
 }
 
 TEST(ESAClip, TruncationsAndCorruptBytesFailCleanly) {

@@ -212,15 +212,7 @@ TEST(EMDChecks, IndicesOutsideTheDataRefuseTheFile) {
         {"texture index", [](TEMDMesh& m) { m.Parts[0].Groups[0].TexIndices[0][1][0] = 3; }},
         {"material", [](TEMDMesh& m) { m.Parts[0].Groups[0].Material = 1; }},
         {"material below -1", [](TEMDMesh& m) { m.Parts[0].Groups[0].Material = -2; }},
-        {"influence beyond the bones", [](TEMDMesh& m) { m.Parts[0].Vertices[0].Influences[0].Bone = 2; }},
-        {"negative influence", [](TEMDMesh& m) { m.Parts[0].Vertices[0].Influences[0].Bone = -1; }},
-        {"influence beyond the palette",
-         [](TEMDMesh& m) {
-             m.Bones.resize(60);
-             m.Parts[0].Vertices[0].Influences[0].Bone = 55;
-         }},
         {"locator bone", [](TEMDMesh& m) { m.Locators[0].Bone = 2; }},
-        {"bone parent", [](TEMDMesh& m) { m.Bones[1].Parent = 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,6 +228,53 @@ TEST(EMDChecks, IndicesOutsideTheDataRefuseTheFile) {
     many.Bones.resize(60);
     TEMDMesh read;
     EXPECT_TRUE(Load(WriteEMD(many), read));
+}
+
+// What the format allows though nothing can use it loads: the file keeps it, drawing ignores it.
+TEST(EMDChecks, InfluencesOnMissingBonesAndParentsOutOfRangeLoadAndWeighNothing) {
+    struct Case {
+        const char* what;
+        void (*Break)(TEMDMesh&);
+        int influences, parents;
+    };
+    const Case cases[] = {
+        {"influence beyond the bones", [](TEMDMesh& m) { m.Parts[0].Vertices[1].Influences[0].Bone = 2; }, 1, 0},
+        {"negative influence", [](TEMDMesh& m) { m.Parts[0].Vertices[1].Influences[0].Bone = -1; }, 1, 0},
+        {"influence beyond the palette",
+         [](TEMDMesh& m) {
+             m.Bones.resize(60);
+             m.Parts[0].Vertices[1].Influences[0].Bone = 55;
+         },
+         1, 0},
+        {"bone parent past the bones", [](TEMDMesh& m) { m.Bones[1].Parent = 2; }, 0, 1},
+        {"bone parent below -1", [](TEMDMesh& m) { m.Bones[1].Parent = -7; }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEMDMesh mesh = MakeQuadMesh();
+        c.Break(mesh);
+        const std::vector<uint8_t> bytes = WriteEMD(mesh);
+        TEMDMesh read;
+        ASSERT_TRUE(Load(bytes, read));
+        EXPECT_EQ(read.LooseInfluences, c.influences);
+        EXPECT_EQ(read.LooseParents, c.parents);
+        EXPECT_EQ(WriteEMD(read), bytes);  // kept as the file had it
+        const auto& rv = read.Parts[0].RenderVertices;
+        ASSERT_EQ(rv.size(), 4u);
+        if (c.influences) {
+            // Vertex 1 leaned 0.25 on the missing bone and 0.75 on bone 1: only the latter is left.
+            EXPECT_FLOAT_EQ(rv[1].Weights[0], 0.75f);
+            EXPECT_EQ(rv[1].Indices[0], 1);
+            EXPECT_FLOAT_EQ(rv[1].Weights[1], 0.0f);
+        }
+    }
+    // A vertex whose only influence is on a missing bone follows bone 0 in full.
+    TEMDMesh mesh = MakeQuadMesh();
+    mesh.Parts[0].Vertices[2].Influences[0].Bone = 9;
+    TEMDMesh read;
+    ASSERT_TRUE(Load(WriteEMD(mesh), read));
+    EXPECT_FLOAT_EQ(read.Parts[0].RenderVertices[2].Weights[0], 1.0f);
+    EXPECT_EQ(read.Parts[0].RenderVertices[2].Indices[0], 0);
 }
 
 TEST(EMDChecks, HeaderAndCounts) {

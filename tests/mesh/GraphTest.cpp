@@ -378,6 +378,18 @@ TEST_F(Graph, SequencesOfOtherTypesTakeNoIndexAndTheFirstSkeletonNamesTheBones) 
     EXPECT_STREQ(G.Bones[1].Name, "Bone1");
 }
 
+TEST_F(Graph, TheBonesComeFromTheFirstSkeletalClipEvenWhenItFails) {
+    Dir.Write("Broken.ESA", "esa");
+    TAnimGraphFile f;
+    f.Nodes.push_back(Node("Walk", 1, true));
+    f.Sequences.push_back(Sequence("Broken.ESA"));
+    f.Sequences.push_back(Sequence("Long.ESA"));
+    Load(f);
+    ASSERT_EQ(G.Clips.size(), 2u);
+    EXPECT_TRUE(G.Clips[1]->IsLoaded());
+    EXPECT_EQ(G.BoneCount(), 0);  // not the second clip's track list
+}
+
 // A device that only counts what it is asked.
 class CountingDevice : public IMeshDevice {
 public:

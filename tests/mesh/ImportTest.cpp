@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "MeshFixtures.h"
 #include "MeshGenerators.h"
 #include "MeshImport.h"
 #include "TestFiles.h"
+#include "ToolRun.h"
 #include "mesh/CClipLoader.h"
 #include "mesh/TAnimGraph.h"
 #include "platform/Paths.h"
@@ -146,6 +148,80 @@ TEST(Import, StaticFormatsKeepTheirGeometry) {
         for (const TEMDPart& p : r.Mesh.Parts)
             for (const TEMDRenderVertex& v : p.RenderVertices) ASSERT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-3f);
     }
+}
+
+// A box one wide, one deep and three tall along z, in OBJ with two materials: one names its
+// texture by another machine's path, the other by a placeholder.
+std::string WriteZUpBox(const TempDir& dir) {
+    dir.Write("box.mtl", "newmtl Skin\nmap_Kd D:\\skins\\Crate.png\nnewmtl Dummy\nmap_Kd $texture_dummy.bmp\n");
+    dir.Write("crate.png", "crate pixels");
+    dir.Write("box.jpg", "box pixels");
+    return dir.Write("box.obj",
+                     "mtllib box.mtl\n"
+                     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 3\nv 1 0 3\nv 1 1 3\nv 0 1 3\n"
+                     "usemtl Skin\nf 1 2 3\nf 1 3 4\nf 5 6 7\nf 5 7 8\n"
+                     "usemtl Dummy\nf 1 2 6\nf 1 6 5\nf 3 4 8\nf 3 8 7\n");
+}
+
+TEST(Import, UpAxisAndTexturesNamedByPlaceholdersOrForeignPaths) {
+    TempDir dir;
+    const std::string model = WriteZUpBox(dir);
+    TImportResult asIs, turned;
+    std::string error;
+    ASSERT_TRUE(ImportModel(model.c_str(), "box", TImportOptions(), asIs, &error)) << error;
+    EXPECT_NEAR(asIs.Mesh.BoxMax.y - asIs.Mesh.BoxMin.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(asIs.Mesh.BoxMax.z - asIs.Mesh.BoxMin.z), 3.0f, 1e-4f);
+    TImportOptions up;
+    up.UpAxis = 'z';
+    ASSERT_TRUE(ImportModel(model.c_str(), "box", up, turned, &error)) << error;
+    EXPECT_NEAR(turned.Mesh.BoxMax.y - turned.Mesh.BoxMin.y, 3.0f, 1e-4f);  // stands up
+    EXPECT_NEAR(turned.Mesh.BoxMax.z - turned.Mesh.BoxMin.z, 1.0f, 1e-4f);
+
+    std::set<std::string> names;
+    for (const auto& t : turned.Textures) names.insert(t.first);
+    EXPECT_EQ(names, (std::set<std::string>{"crate.png", "box.jpg"}));
+    std::set<std::string> slots;
+    for (const TEMDMaterial& m : turned.Mesh.Materials)
+        if (m.TextureCount > 0) slots.insert(m.Slots[0].File);
+    EXPECT_EQ(slots, (std::set<std::string>{"crate.png", "box.jpg"}));
+    int notes = 0;
+    for (const std::string& n : turned.Notes) notes += n.find("taken as") != std::string::npos;
+    EXPECT_EQ(notes, 2);
+}
+
+TEST(MeshTool, BadInvocationsSayWhatWasWrong) {
+    TempDir dir;
+    const std::string model = WriteZUpBox(dir);
+    const std::string out = dir.Path("out.EMD");
+    const TBadInvocation cases[] = {
+        {{}, 2, "usage: tavik-mesh"},
+        {{"frob"}, 2, "unknown command \"frob\""},
+        {{"import", model}, 2, "usage: tavik-mesh"},
+        {{"import", "--up-axis", "x", model, out}, 2, "--up-axis takes y or z, not 'x'"},
+        {{"import", "--up-axis"}, 2, "--up-axis needs a value"},
+        {{"import", "--key-interval", "0", model, out}, 2, "not '0'"},
+        {{"import", "--scale", "2", model, out}, 2, "unknown option '--scale'"},
+        {{"import", dir.Path("none.obj"), out}, 1, "none.obj"},
+        {{"info", dir.Path("none.EMD")}, 1, "none.EMD"},
+    };
+    for (const TBadInvocation& c : cases) {
+        std::vector<std::string> args{TAVIK_MESH_TOOL};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TToolRun run = RunTool(args);
+        const std::string shown = c.Args.empty() ? "(none)" : c.Args[0] + " " + c.Args.back();
+        EXPECT_EQ(run.Status, c.Status) << shown;
+        EXPECT_NE(run.Err.find(c.Word), std::string::npos) << shown << ":\n" << run.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Notes go to stderr, results to stdout; info tells the size a model node draws.
+    TToolRun import = RunTool({TAVIK_MESH_TOOL, "import", "--up-axis", "z", model, out});
+    ASSERT_EQ(import.Status, 0) << import.Err;
+    EXPECT_NE(import.Err.find("tavik-mesh: note: texture $texture_dummy.bmp taken as box.jpg"), std::string::npos)
+        << import.Err;
+    EXPECT_EQ(import.Out.find("note"), std::string::npos) << import.Out;
+    TToolRun info = RunTool({TAVIK_MESH_TOOL, "info", out});
+    EXPECT_NE(info.Out.find("drawn at node size 1: 0.333333 x 1 x 0.333333"), std::string::npos) << info.Out;
 }
 
 TEST(Import, UnreadableModelsAreRefused) {

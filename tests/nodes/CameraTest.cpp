@@ -275,7 +275,10 @@ TEST_F(Cameras, PointsAreWrittenWithTargetsOnlyWhereUsed) {
     std::string xml = "<Properties>" + text + "<Point><UseTPoint val=\"0\"/><tx val=\"5\"/></Point></Properties>";
     ASSERT_EQ(doc.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
     back->ReadProperties(doc.FirstChildElement());
-    ASSERT_EQ(back->Path.PointCount, 4);  // the fifth point does not end a segment
+    ASSERT_EQ(back->Path.PointCount, 5);  // the fifth point is kept, though it ends no segment
+    EXPECT_EQ(back->Path.SegmentCount, 1);
+    EXPECT_FALSE(back->Path.Points[4].UseTPoint);
+    ExpectNear(back->Path.Points[4].Target, {0, 0, 0});  // not in use: not read
     EXPECT_TRUE(back->Path.Points[0].UseTPoint);
     ExpectNear(back->Path.Points[0].Target, {1, 2, 3});
     ExpectNear(back->Path.Points[3].Target, {0, 0, 0});

@@ -7,6 +7,7 @@
 #include "nodes/logic/TNode_Track.h"
 #include "platform/Text.h"
 #include "render/Math.h"
+#include "scene/SceneValues.h"
 
 namespace {
 
@@ -363,9 +364,30 @@ TEST_F(Track, ReadingTakesLoopOnlyForOneAndAtMost150Points) {
     for (int i = 0; i < 100000; ++i) many += "<Point><x val=\"" + std::to_string(i) + "\"/></Point>";
     ReadTrack(t, many);
     EXPECT_TRUE(t->Path.Looped);
-    EXPECT_EQ(t->Path.PointCount, 148);  // 150 read, cut to whole segments
-    EXPECT_FLOAT_EQ(t->Path.Points[147].Pos.x, 147);
+    EXPECT_EQ(t->Path.PointCount, 150);  // 150 read and kept; 49 whole segments are followed
+    EXPECT_FLOAT_EQ(t->Path.Points[149].Pos.x, 149);
     EXPECT_EQ(t->Path.SegmentCount, 49);
+}
+
+TEST_F(Track, PointsAfterTheLastAnchorAreKeptAndWrittenBackButNotFollowed) {
+    for (int count : {2, 5, 6}) {
+        TNode_Track* t = Add<TNode_Track>("Track", ("Odd" + std::to_string(count)).c_str());
+        std::string body = "<Loped val=\"0\"/>";
+        for (int i = 0; i < count; ++i) body += "<Point><x val=\"" + std::to_string(10 * i) + "\"/></Point>";
+        ReadTrack(t, body);
+        ASSERT_EQ(t->Path.PointCount, count);
+        EXPECT_EQ(t->Path.SegmentCount, (count - 1) / 3);
+        for (int s = t->Path.SegmentCount; s < kPathMaxSegments; ++s) EXPECT_EQ(t->Path.SegmentLength[s], 0);
+
+        TSceneWriter first;
+        t->WriteProperties(first);
+        TNode_Track* back = Add<TNode_Track>("Track", "Back");
+        ReadTrack(back, first.Str());
+        TSceneWriter second;
+        back->WriteProperties(second);
+        EXPECT_EQ(second.Str(), first.Str()) << count << " points";
+        EXPECT_NE(first.Str().find("<x val=\"" + std::to_string(10 * (count - 1)) + ".000000\">"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "PackedTestSupport.h"
 #include "Rar20Builder.h"
 #include "TestFiles.h"
+#include "ToolRun.h"
 #include "packed/PackedArchive.h"
 
 using namespace packedtest;
@@ -178,6 +179,59 @@ TEST(PackTool, AppendedProgramFindsItsArchive) {
     EXPECT_EQ(output, "first");
 
     EXPECT_EQ(RunProgram({kTool, "append", kProbe, dir.Path("v1/Data/cfg/settings.txt"), dir.Path("x")}, &output), 1);
+}
+
+TEST(PackTool, BadInvocationsSayWhatWasWrongAndLeaveNothingBehind) {
+    TempDir dir;
+    dir.Write("src/Data/a.txt", "first");
+    dir.Write("src/Data/b.txt", "second");
+    const std::string good = dir.Path("good.rar");
+    ASSERT_EQ(RunTool({kTool, "create", good, dir.Path("src/Data")}).Status, 0);
+    // Cut inside the last member's header: the walk stops after the member before it.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadFileBytes(good.c_str(), bytes));
+    const std::string damaged = dir.Path("damaged.rar");
+    size_t last = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0x74 && i >= 2 && bytes.size() - i > 20) last = i - 2;  // the last file header's start
+    ASSERT_GT(last, 0u);
+    bytes.resize(last + 10);
+    WriteBytes(damaged, bytes);
+    const std::string text = dir.Write("notes.txt", "not an archive at all");
+
+    const TBadInvocation cases[] = {
+        {{}, 2, "Usage: tavik-pack"},
+        {{"frob"}, 2, "unknown command frob"},
+        {{"help", "nosuch"}, 2, "no command nosuch"},
+        {{"list"}, 2, "Usage: tavik-pack list"},
+        {{"list", dir.Path("missing.rar")}, 1, "No such file or directory"},
+        {{"list", dir.Path("src")}, 1, "is a folder"},
+        {{"list", text}, 1, "neither an archive"},
+        {{"test", damaged}, 1, "after Data\\a.txt"},
+        {{"extract", damaged, dir.Path("out1")}, 1, "after Data\\a.txt"},
+        {{"extract", good, dir.Path("out2"), "nosuch.txt"}, 1, "no member nosuch.txt"},
+        {{"append", kProbe, damaged, dir.Path("prog")}, 1, "nothing appended"},
+    };
+    for (const TBadInvocation& c : cases) {
+        std::vector<std::string> args{kTool};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TToolRun run = RunTool(args);
+        const std::string shown = c.Args.empty() ? "(none)" : c.Args[0] + " " + c.Args.back();
+        EXPECT_EQ(run.Status, c.Status) << shown;
+        EXPECT_NE(run.Err.find(c.Word), std::string::npos) << shown << ":\n" << run.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir.Path("out2")));  // the wrong name made no folder
+    EXPECT_FALSE(fs::exists(dir.Path("prog")));
+}
+
+TEST(PackTool, HeadersWithCommentsCheckCleanAndAppend) {
+    if (!HaveFixtures()) GTEST_SKIP() << "RAR fixtures not found at " << FixtureDir();
+    const std::string fixture = FixtureDir() + "/rarfile_rar202-comment-nopsw.rar";
+    TempDir dir;
+    TToolRun test = RunTool({kTool, "test", fixture});
+    EXPECT_EQ(test.Status, 0) << test.Out;
+    EXPECT_NE(test.Out.find("2 members, 0 failed"), std::string::npos) << test.Out;
+    EXPECT_EQ(RunTool({kTool, "append", kProbe, fixture, dir.Path("prog")}).Status, 0);
 }
 
 }  // namespace

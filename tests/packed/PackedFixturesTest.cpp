@@ -94,6 +94,9 @@ TEST(PackedFixtures, ListingCopiesTheHeaders) {
     EXPECT_EQ(list[0].name, "FILE1.TXT");
     EXPECT_EQ(list[1].name, "FILE2.TXT");
     EXPECT_EQ(list[1].file_crc, 0x785fc3e3u);
+    // Their header checks cover the header up to the name, as the format computes them.
+    EXPECT_TRUE(list[0].head_crc_ok);
+    EXPECT_TRUE(list[1].head_crc_ok);
 
     std::vector<uint8_t> audio = ReadFixture("junrar_boat_audio20.rar");
     PackedArchive a = MakePackedArchive(audio.data(), audio.size());

@@ -82,7 +82,6 @@ TEST(SaverCommandLine, ArgumentTable) {
         {{"/c:4242"}, nullptr, SaverMode::Config, 4242, false, false},
         {{"/a"}, nullptr, SaverMode::ChangePassword, 0, false, false},
         {{"/x"}, nullptr, SaverMode::FullScreen, 0, false, true},
-        {{"--bogus"}, nullptr, SaverMode::FullScreen, 0, false, true},
         // The daemon's conventions.
         {{"-root"}, "0x400007", SaverMode::FullScreen, 0x400007, true, false},
         {{"--root"}, "4194311", SaverMode::FullScreen, 4194311, true, false},
@@ -126,18 +125,17 @@ TEST(SaverCommandLine, RecordingOptions) {
     EXPECT_TRUE(cmd.ShowFPS);
     EXPECT_TRUE(cmd.Notes.empty());
 
-    // Values out of range keep the defaults, each with a note.
+    // A clock out of range or a missing value keeps the default with a note.
     const std::vector<std::vector<const char*>> bad = {
-        {"--record", "d", "--frames", "0"},        {"--record", "d", "--frames", "-3"},
-        {"--record", "d", "--frames", "1e9"},      {"--record", "d", "--size", "0x200"},
-        {"--record", "d", "--size", "320"},        {"--record", "d", "--size", "99999x10"},
-        {"--record", "d", "--step", "0"},          {"--record", "d", "--clock", "24:00:00"},
-        {"--record", "d", "--clock", "1:2"},       {"--record", "d", "--frames"},
+        {"--record", "d", "--clock", "24:00:00"},
+        {"--record", "d", "--clock", "1:2"},
+        {"--record", "d", "--frames"},
     };
     for (const auto& args : bad) {
         TSaverCommand b = Parse(args);
         EXPECT_EQ(b.Mode, SaverMode::Record) << args[2];
         EXPECT_FALSE(b.Notes.empty()) << args[2] << " " << (args.size() > 3 ? args[3] : "");
+        EXPECT_TRUE(b.Error.empty()) << args[2];
         EXPECT_EQ(b.RecordFrames, 100);
         EXPECT_EQ(b.RecordWidth, 800);
         EXPECT_EQ(b.RecordHeight, 600);
@@ -193,8 +191,47 @@ TEST(SaverCommandLine, FrameRateLimits) {
             EXPECT_NE(cmd.Error.find(std::string("'") + b.Value + "'"), std::string::npos) << cmd.Error;
         }
     }
-    EXPECT_NE(std::string(SaverUsage()).find("--max-fps"), std::string::npos);
-    EXPECT_NE(std::string(SaverUsage()).find("-delay"), std::string::npos);
+    EXPECT_NE(std::string(SaverUsage("tavik-saver")).find("--max-fps"), std::string::npos);
+    EXPECT_NE(std::string(SaverUsage("tavik-saver")).find("-delay"), std::string::npos);
+}
+
+// What stops a run before it starts (exit status 2), and what only asks for a text.
+TEST(SaverCommandLine, HelpVersionAndMistakesThatStopTheRun) {
+    for (const char* help : {"--help", "-h", "-?", "/?"}) {
+        TSaverCommand cmd = Parse({help});
+        EXPECT_TRUE(cmd.Help) << help;
+        EXPECT_TRUE(cmd.Error.empty()) << help;
+    }
+    EXPECT_TRUE(Parse({"--version"}).Version);
+    const std::vector<std::pair<std::vector<const char*>, const char*>> mistakes = {
+        {{"--xyz"}, "'--xyz'"},
+        {{"/s", "--fullscreen"}, "'--fullscreen'"},
+        {{"--record", "d", "--frames", "0"}, "--frames '0'"},
+        {{"--record", "d", "--frames", "1e9"}, "--frames '1e9'"},
+        {{"--record", "d", "--size", "320"}, "--size '320'"},
+        {{"--record", "d", "--size", "99999x10"}, "--size '99999x10'"},
+        {{"--record", "d", "--step", "0"}, "--step '0'"},
+        {{"-window-id", "12x"}, "-window-id '12x'"},
+        {{"/p"}, "/p needs the id"},
+    };
+    for (const auto& [args, word] : mistakes) {
+        TSaverCommand cmd = Parse(args);
+        EXPECT_NE(cmd.Error.find(word), std::string::npos) << word << ": " << cmd.Error;
+    }
+    // A plain data folder: the option, else the variable.
+    EXPECT_EQ(Parse({"--data", "/srv/Data", "/s"}).DataFolder, "/srv/Data");
+    {
+        const char* argv[] = {"tavik-saver", "/s"};
+        auto env = [](const char* name) -> const char* { return std::string(name) == "TAVIK_DATA" ? "/env/Data" : nullptr; };
+        EXPECT_EQ(ParseSaverArguments(2, argv, env).DataFolder, "/env/Data");
+        const char* both[] = {"tavik-saver", "--data", "/opt/Data"};
+        EXPECT_EQ(ParseSaverArguments(3, both, env).DataFolder, "/opt/Data");
+    }
+    // A classic single-letter switch nobody knows still runs full screen.
+    TSaverCommand letter = Parse({"-x"});
+    EXPECT_EQ(letter.Mode, SaverMode::FullScreen);
+    EXPECT_TRUE(letter.Error.empty());
+    EXPECT_EQ(SaverUsage("my-saver").rfind("usage: my-saver [SWITCH]\n", 0), 0u);
 }
 
 TEST(SaverCommandLine, WindowIds) {

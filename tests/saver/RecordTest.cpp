@@ -182,6 +182,13 @@ TEST_F(SaverRecording, NoSceneBrokenSettingsOrNoDataStillGiveFrames) {
     EXPECT_TRUE(glyph.R > 245 && glyph.G > 245 && glyph.B > 245) << glyph.R << "," << glyph.G << "," << glyph.B;
 }
 
+TEST_F(SaverRecording, APlainDataFolderPlaysWithoutPacking) {
+    Dir.Write("plain/Data/Scene.xml", kScene);
+    ASSERT_TRUE(Record({}, {"--data", Dir.Path("plain/Data")}, false)) << Output;
+    EXPECT_EQ(Output.find("is not in the packed data"), std::string::npos) << Output;
+    EXPECT_TRUE(std::filesystem::exists(Dir.Path("rec/frame_0024.png")));
+}
+
 TEST_F(SaverRecording, AFolderThatCannotBeMadeFails) {
     Dir.Write("rec", "a file where the folder should be");
     EXPECT_FALSE(Record(SaverArchive({}, {})));

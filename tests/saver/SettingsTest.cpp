@@ -242,6 +242,16 @@ TEST(SaverUserSettings, ReadAsRegistryValues) {
         {"ShowFPS=2", [](TSaverSettings&) {}},
         {"ShowFPS=3", [](TSaverSettings&) {}},
         {"ShowFPS=false", [](TSaverSettings& s) { s.ShowFPS = false; }},
+        {"ShowFPS=Off\nShowTime=no\nEnableSFX=YES\nEnableMusic=on", [](TSaverSettings& s) {
+             s.ShowFPS = s.ShowTime = false;
+             s.EnableSFX = s.EnableMusic = true;
+         }},
+        // Out of the dialog's ranges: brought to the nearest end.
+        {"MusicVolume=400\nGmCntrl=5", [](TSaverSettings& s) {
+             s.MasterVolume = 100;
+             s.Gamma = 10;
+         }},
+        {"GmCntrl=0xFF", [](TSaverSettings& s) { s.Gamma = 200; }},
         {"ExitOnMouseMove=1\nUseDesktopSettings=1\nEnableMusic=1\nEnableSFX=1\nShowTime=1\nDigClock_24H=2",
          [](TSaverSettings& s) {
              s.ExitOnMouseMove = s.UseDesktopSettings = s.EnableMusic = s.EnableSFX = s.ShowTime = false;
@@ -323,9 +333,9 @@ TEST(SaverUserSettings, WrittenWholeInRegistryOrderAndReadBack) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     std::string text = ReadAll(path);
-    const char* order[] = {"ShowFPS=2",  "DigClock_24H=1", "ShowTime=2", "ExitOnMouseMove=1", "UseDesktopSettings=2",
-                           "EnableMusic=2", "EnableSFX=2", "GmCntrl=150", "Height=768", "Width=1024",
-                           "BitCount=32", "FSAA=0", "MusicVolume=33", "MaxFPS=0"};
+    const char* order[] = {"ShowFPS=true", "DigClock_24H=false", "ShowTime=true", "ExitOnMouseMove=false",
+                           "UseDesktopSettings=true", "EnableMusic=true", "EnableSFX=true", "GmCntrl=150",
+                           "Height=768", "Width=1024", "BitCount=32", "FSAA=0", "MusicVolume=33", "MaxFPS=0"};
     size_t at = 0;
     for (const char* line : order) {
         size_t found = text.find(std::string("\n") + line + "\n", at);

@@ -319,7 +319,7 @@ TEST_F(SaverShell, ASecondCopyDoesNotStart) {
     CSSWrapper_KOLM second(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     second.CreateSaverWindow(cmd);
     EXPECT_FALSE(second.StartAllowed);
-    EXPECT_EQ(second.Run(), 0);
+    EXPECT_EQ(second.Run(), 1);  // "already running" is a failure
 
     // The configuration leaves a settings file to edit where the shell keeps its settings.
     testing::internal::CaptureStdout();
@@ -335,6 +335,21 @@ TEST_F(SaverShell, ASecondCopyDoesNotStart) {
     CSSWrapper third(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});
     third.CreateSaverWindow(cmd);
     EXPECT_TRUE(third.StartAllowed);
+}
+
+TEST_F(SaverShell, OnlyTheConfigurationWritesTheSettingsFile) {
+    TSaverCommand cmd;
+    cmd.Mode = SaverMode::Record;
+    cmd.RecordFolder = Dir.Path("frames");
+    cmd.RecordFrames = 1;
+    cmd.RecordWidth = 64;
+    cmd.RecordHeight = 48;
+    Shell->CreateSaverWindow(cmd);
+    ASSERT_TRUE(Shell->StartAllowed);
+    Shell->Run();  // the recording device cannot read frames back; the run gets that far
+    EXPECT_TRUE(std::filesystem::exists(Dir.Path("frames")));
+    // A later packed settings.txt must not be hidden behind this build's defaults.
+    EXPECT_FALSE(std::filesystem::exists(Shell->SettingsPath())) << Shell->SettingsPath();
 }
 
 TEST(SaverSingleInstance, TheLockIsHeldUntilReleased) {

@@ -93,11 +93,13 @@ TEST_F(SaverWindows, TestWindowIgnoresOtherInputAndEndsWithSpace) {
     }
     EXPECT_TRUE(clock);
 
-    // A second copy does not start: no window, it ends at once.
+    // A second copy does not start: no window, it ends at once and says why.
     SaverProcess second;
     ASSERT_TRUE(Start(second, {"/s"}, "second.txt"));
     EXPECT_TRUE(second.Wait(10000));
-    EXPECT_TRUE(second.ExitedWith(0));
+    EXPECT_TRUE(second.ExitedWith(1));
+    EXPECT_NE(ReadText(Dir.Path("second.txt")).find("already running"), std::string::npos)
+        << ReadText(Dir.Path("second.txt"));
     EXPECT_EQ(Screen.FindWindow("Tavik Morvalen"), window);
 
     std::string id = std::to_string(window);
@@ -185,6 +187,30 @@ TEST_F(SaverWindows, FullScreenCoversTheDisplayAndAnyKeyEndsIt) {
     ASSERT_TRUE(Shell("xdotool key a"));
     EXPECT_TRUE(saver.Wait(15000)) << "a key did not end the full-screen saver";
     EXPECT_TRUE(saver.ExitedWith(0));
+}
+
+TEST_F(SaverWindows, AWindowIdThatDoesNotExistIsAFailureWithItsName) {
+    SaverProcess saver;
+    ASSERT_TRUE(Start(saver, {"-window-id", "0x123456"}, "missing.txt"));
+    EXPECT_TRUE(saver.Wait(10000));
+    EXPECT_TRUE(saver.ExitedWith(1));
+    const std::string out = ReadText(Dir.Path("missing.txt"));
+    EXPECT_NE(out.find("window 0x123456 does not exist"), std::string::npos) << out;
+    EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
+}
+
+TEST_F(SaverWindows, TheHostWindowDestroyedEndsTheRunQuietly) {
+    unsigned long host = Screen.CreateWindow(320, 240);
+    ASSERT_NE(host, 0ul);
+    char hex[32];
+    snprintf(hex, sizeof hex, "0x%lx", host);
+    SaverProcess saver;
+    ASSERT_TRUE(Start(saver, {"-window-id", hex}, "host.txt"));
+    ASSERT_TRUE(PollUntil([&] { return Screen.Pixel(host, 160, 120) == kBlue; }, 30000)) << ReadText(Dir.Path("host.txt"));
+    Screen.DestroyWindow(host);
+    EXPECT_TRUE(saver.Wait(15000)) << "the saver went on without its window";
+    EXPECT_TRUE(saver.ExitedWith(0)) << ReadText(Dir.Path("host.txt"));
+    EXPECT_EQ(ReadText(Dir.Path("host.txt")).find("X Error"), std::string::npos) << ReadText(Dir.Path("host.txt"));
 }
 
 }  // namespace

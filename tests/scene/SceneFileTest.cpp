@@ -174,6 +174,59 @@ TEST_F(SceneFile, UnknownTypesAndUnfittingModifiersAreSkippedWithALogLine) {
     EXPECT_NE(log.find("GFX type ProbeGfx not found. That may lead to crash editor.\n"), std::string::npos);
 }
 
+// Renames the n-th (from 0) occurrence of a type value in scene text.
+std::string Retype(std::string text, const std::string& from, const std::string& to, int n) {
+    std::string key = "<Type val=\"" + from + "\">";
+    size_t at = text.find(key);
+    while (at != std::string::npos && n-- > 0) at = text.find(key, at + 1);
+    if (at == std::string::npos) return text;
+    return text.replace(at, key.size(), "<Type val=\"" + to + "\">");
+}
+
+TEST_F(SceneFile, UnknownAndEmptyTypesAndUnfittingModifiersAreKeptInPlaceByteForByte) {
+    TNode* a = AddProbe(S, "Probe", "A");
+    AddProbeGfx(S, a);
+    AddProbeGfx(S, a);
+    AddProbeGfx(S, AddProbe(S, "Probe", "B"));  // becomes a newer build's type, modifier inside it
+    AddProbe(S, "Probe", "C");                   // becomes a node with an empty type
+    AddProbe(S, "Probe", "D");
+    AddProbe(S, "ProbeController", "E");  // becomes an unknown controller, first in its list
+    AddProbe(S, "ProbeController", "F");
+    std::string made = S.SaveSceneText();
+    made = Retype(made, "ProbeGfx", "FutureGfx", 0);  // A's first modifier
+    made = Retype(made, "Probe", "FutureNode", 1);     // B
+    made = Retype(made, "Probe", "", 1);               // C (B no longer counts)
+    made = Retype(made, "ProbeController", "FutureController", 0);
+    // A value with markup characters and an element the writer never makes, inside a kept node.
+    size_t props = made.find("<Properties>", made.find("FutureNode"));
+    made.insert(props + 13, "          <Label val=\"&lt;a &amp; b&gt;\">\n</Label>\n          <Extra>\n"
+                            "            <n val=\"1\">\n</n>\n          </Extra>\n");
+
+    TScene other(Reg);
+    TSceneLoadReport report;
+    ASSERT_EQ(other.LoadSceneText(made.data(), made.size(), &report), 0);
+    EXPECT_EQ(other.NodeCount(), 3);  // A, D, F run; the rest only kept
+    EXPECT_EQ(other.FindNode("B"), nullptr);
+    EXPECT_EQ(other.FindNode("A")->Modifiers.size(), 1u);
+    EXPECT_EQ(report.Kept, 4);
+    ASSERT_EQ(other.Kept.size(), 4u);
+    EXPECT_EQ(other.Kept[0].TypeName, "FutureGfx");
+    EXPECT_EQ(other.Kept[1].TypeName, "FutureNode");
+    EXPECT_EQ(other.Kept[2].TypeName, "");
+    EXPECT_EQ(other.Kept[3].TypeName, "FutureController");
+    EXPECT_EQ(other.SaveSceneText(), made);  // NumofNodes and every place included
+
+    // A kept node stays when the node it followed is deleted, and the save stays in order.
+    other.DeleteNode(other.FindNode("A"));
+    std::string after = other.SaveSceneText();
+    EXPECT_NE(after.find("FutureNode"), std::string::npos);
+    EXPECT_EQ(after.find("FutureGfx"), std::string::npos);  // went with its node
+    EXPECT_LT(after.find("FutureNode"), after.find("<Type val=\"\">"));
+    EXPECT_LT(after.find("<Type val=\"\">"), after.find("<Name val=\"D\">"));
+    other.Clear();
+    EXPECT_TRUE(other.Kept.empty());
+}
+
 TEST_F(SceneFile, ValuesAreReadAsWrittenAndMissingOnesKeepTheirDefaults) {
     std::string lamp =
         "<Mat_Rotate><m22 val=\"-1\"/></Mat_Rotate><x val=\"12.500000\"/><y/><z val=\"bogus\"/>"

@@ -4,7 +4,9 @@
 // drawn from a small stroke font of our own with anti-aliased round-ended lines.
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,7 +144,7 @@ bool Save(const std::string& path, const TImage& image) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "cannot write %s\n", path.c_str());
+        fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
         return false;
     }
     return true;
@@ -152,7 +154,7 @@ bool SaveText(const std::string& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!WriteFileAtomic(path.c_str(), text.data(), text.size())) {
-        fprintf(stderr, "cannot write %s\n", path.c_str());
+        fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
         return false;
     }
     return true;

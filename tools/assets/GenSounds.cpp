@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -90,7 +92,7 @@ bool WriteSound(const std::string& path, const std::vector<float>& pcm, int chan
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (!f) {
-        fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
+        fprintf(stderr, "tavik-gen-assets: %s: %s\n", path.c_str(), sf_strerror(nullptr));
         return false;
     }
     if (vorbis) {
@@ -105,7 +107,7 @@ bool WriteSound(const std::string& path, const std::vector<float>& pcm, int chan
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!WriteFileAtomic(path.c_str(), file.Bytes.data(), file.Bytes.size())) {
-        fprintf(stderr, "%s: cannot write\n", path.c_str());
+        fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
         return false;
     }
     printf("  %s (%zu bytes)\n", path.c_str(), file.Bytes.size());

@@ -3,7 +3,9 @@
 // height gradient with clouds from seeded value noise), so the six sides meet without seams.
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,7 +130,7 @@ bool Save(const std::string& path, const TImage& image) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "cannot write %s\n", path.c_str());
+        fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
         return false;
     }
     return true;

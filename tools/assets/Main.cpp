@@ -17,8 +17,9 @@ const TAssetFamily kFamilies[] = {
 
 void Usage(FILE* out) {
     fprintf(out,
-            "Usage: tavik-gen-assets [--data FOLDER] [FAMILY...]\n"
-            "Writes the generated assets below FOLDER (default: Data). With no FAMILY, every family.\n"
+            "usage: tavik-gen-assets [--data FOLDER] [all | FAMILY...]\n"
+            "Writes the generated assets below FOLDER (default: Data). With --data and no FAMILY, or\n"
+            "with \"all\", every family; with no argument at all this text, and nothing is written.\n"
             "Families:\n");
     for (const TAssetFamily& f : kFamilies) fprintf(out, "  %-8s %s\n", f.Name, f.Description);
 }
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     std::string root = "Data";
     bool chosen[sizeof kFamilies / sizeof kFamilies[0]] = {};
     bool any = false;
+    if (argc < 2) {
+        fprintf(stderr, "tavik-gen-assets: say what to write (a family, \"all\", or --data FOLDER)\n");
+        Usage(stderr);
+        return 2;
+    }
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
             Usage(stdout);
@@ -36,12 +42,14 @@ int main(int argc, char** argv) {
         }
         if (!strcmp(argv[i], "--data")) {
             if (i + 1 >= argc) {
+                fprintf(stderr, "tavik-gen-assets: --data needs a folder\n");
                 Usage(stderr);
                 return 2;
             }
             root = argv[++i];
             continue;
         }
+        if (!strcmp(argv[i], "all")) continue;
         bool known = false;
         for (size_t f = 0; f < sizeof kFamilies / sizeof kFamilies[0]; ++f)
             if (!strcmp(argv[i], kFamilies[f].Name)) chosen[f] = known = any = true;
@@ -55,9 +63,9 @@ int main(int argc, char** argv) {
     for (size_t f = 0; f < sizeof kFamilies / sizeof kFamilies[0]; ++f) {
         if (any && !chosen[f]) continue;
         if (kFamilies[f].Generate(root)) {
-            printf("%s: done\n", kFamilies[f].Name);
+            printf("tavik-gen-assets: %s: done\n", kFamilies[f].Name);
         } else {
-            fprintf(stderr, "%s: failed\n", kFamilies[f].Name);
+            fprintf(stderr, "tavik-gen-assets: %s: failed\n", kFamilies[f].Name);
             ++failed;
         }
     }

@@ -110,7 +110,8 @@ class TModelImporter {
 public:
     TModelImporter(const aiScene* scene, const char* path, const char* base, const TImportOptions& options,
                    TImportResult& result)
-        : Scene(scene), ModelDir(std::filesystem::path(path).parent_path().string()), Base(base), Options(options),
+        : Scene(scene), ModelDir(std::filesystem::path(path).parent_path().string()),
+          ModelStem(std::filesystem::path(path).stem().string()), Base(base), Options(options),
           Out(result) {}
 
     bool Run(std::string* error);
@@ -135,6 +136,7 @@ private:
 
     const aiScene* Scene;
     std::string ModelDir;
+    std::string ModelStem;  // the model's file name without extension
     std::string Base;
     const TImportOptions& Options;
     TImportResult& Out;
@@ -292,10 +294,31 @@ std::string TModelImporter::TextureName(const aiString& path) {
         if (t.first == name) return name;
     const std::string source = std::filesystem::path(normal).is_absolute() ? normal : ModelDir + "/" + normal;
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(source.c_str(), bytes, kMaxTextureBytes))
+    if (ReadFileBytes(source.c_str(), bytes, kMaxTextureBytes)) {
         Out.Textures.emplace_back(name, std::move(bytes));
-    else
-        Note("texture " + text + " not found beside the model; the material names " + name);
+        return name;
+    }
+    // A placeholder ("$texture_dummy.bmp") or another machine's path ("D:\\skins\\x.pcx"): an
+    // image of that name beside the model, else one named after the model, stands in.
+    const bool placeholder = name[0] == '$';
+    std::vector<std::string> candidates;
+    if (!placeholder) candidates.push_back(name);
+    for (const char* ext : {".png", ".jpg", ".tga", ".bmp", ".pcx", ".dds"})
+        candidates.push_back(ModelStem + ext);
+    for (const std::string& candidate : candidates) {
+        const std::string found = ResolveDiskPath((ModelDir.empty() ? candidate : ModelDir + "/" + candidate).c_str());
+        if (!ReadFileBytes(found.c_str(), bytes, kMaxTextureBytes)) continue;
+        const std::string used = std::filesystem::path(found).filename().string();
+        for (const auto& t : Out.Textures)
+            if (t.first == used) {
+                Note("texture " + text + " taken as " + used + " beside the model");
+                return used;
+            }
+        Out.Textures.emplace_back(used, std::move(bytes));
+        Note("texture " + text + " taken as " + used + " beside the model");
+        return used;
+    }
+    Note("texture " + text + " not found beside the model; the material names " + name);
     return name;
 }
 
@@ -565,11 +588,28 @@ bool ImportModel(const char* path, const char* base, const TImportOptions& optio
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyInteger(AI_CONFIG_PP_LBW_MAX_WEIGHTS, 4);
     const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
-                           aiProcess_LimitBoneWeights | aiProcess_ConvertToLeftHanded | aiProcess_SortByPType |
-                           aiProcess_ValidateDataStructure;
+                           aiProcess_LimitBoneWeights | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
     const aiScene* scene = importer.ReadFile(path, flags);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         if (error) *error = std::string("the model cannot be read: ") + importer.GetErrorString();
+        return false;
+    }
+    // The up axis is turned while the model is still in its own right-handed space, before the
+    // change of hand.
+    char up = options.UpAxis;
+    int declared = 1;
+    if (scene->mMetaData && scene->mMetaData->Get("UpAxis", declared) && declared == 2 && !up) {
+        up = 'z';
+        result.Notes.push_back("the model declares z as its up axis; it is turned to y (--up-axis y keeps it)");
+    }
+    if (up == 'z') {
+        aiMatrix4x4 turn;
+        aiMatrix4x4::RotationX(static_cast<float>(-AI_MATH_HALF_PI), turn);
+        scene->mRootNode->mTransformation = turn * scene->mRootNode->mTransformation;
+    }
+    scene = importer.ApplyPostProcessing(aiProcess_ConvertToLeftHanded);
+    if (!scene) {
+        if (error) *error = std::string("the model cannot be converted: ") + importer.GetErrorString();
         return false;
     }
     TModelImporter run(scene, path, base, options, result);

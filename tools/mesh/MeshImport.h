@@ -19,6 +19,9 @@
 struct TImportOptions {
     int KeyInterval = 40;                    // ms between clip keys
     std::string ClipFolder = "\\Data\\Meshes\\";  // the clips' folder as the graph stores it
+    // The model's up axis: 'y' or 'z', or 0 to take what the format declares (y when it says
+    // nothing). A z-up model is turned so its up becomes the engine's y.
+    char UpAxis = 0;
 };
 
 struct TImportedClip {

@@ -37,13 +37,19 @@ const TCommand kCommands[] = {
      "with their links and events, clips with their lengths; clips are looked for under the\n"
      "working directory, then beside the graph). Exits with 1 when a file does not load.",
      Info},
-    {"import", "import [--key-interval MS] [--clip-folder FOLDER] MODEL OUT.EMD",
+    {"import", "import [--key-interval MS] [--clip-folder FOLDER] [--up-axis y|z] MODEL OUT.EMD",
      "Converts MODEL (glTF, OBJ, FBX, Collada, DirectX and the other formats assimp reads) into\n"
      "OUT.EMD with its materials, skeleton, skin weights (at most four per vertex, summing to 1)\n"
      "and locators (named empty nodes), and beside it one OUT_<animation>.ESA per animation\n"
      "(keys every MS milliseconds, 40 by default), an OUT.eap graph that plays them (every\n"
      "clip reaches the others by \"Link\" with its node name) and the textures it found.\n"
      "FOLDER is the clips' folder as the graph stores it, \"\\Data\\Meshes\\\" by default.\n"
+     "--up-axis z turns a model made with z up so it stands (y is the engine's up); without it\n"
+     "the axis the format declares is followed. A texture the model names by a placeholder or\n"
+     "by another machine's path is taken from an image of that name, or of the model's name,\n"
+     "beside the model. Notes on what was changed or left out go to standard error.\n"
+     "A model node draws the mesh centred on its box and scaled so the box is as tall as the\n"
+     "node's size; \"tavik-mesh info OUT.EMD\" prints the box and the size drawn.\n"
      "A model needing more than 55 skinning bones is refused.",
      Import},
     {"gen-editor-meshes", "gen-editor-meshes OUTDIR",
@@ -89,6 +95,15 @@ void PrintMesh(const TEMDMesh& m) {
                faces, p.CornerCount, p.NeedsWideIndices() ? " (32-bit indices)" : "");
     }
     printf("box (%g, %g, %g) .. (%g, %g, %g)\n", m.BoxMin.x, m.BoxMin.y, m.BoxMin.z, m.BoxMax.x, m.BoxMax.y, m.BoxMax.z);
+    // A model node centres the mesh on its box and scales it evenly so the box is as tall as
+    // the node's size (its x scale); a flat box is scaled by a fiftieth of that size.
+    TEMDMesh drawn;
+    drawn.BoxMin = m.BoxMin;
+    drawn.BoxMax = m.BoxMax;
+    drawn.SetHeight(1);
+    printf("drawn at node size 1: %g x %g x %g (centred on the box, scaled by %g)\n",
+           static_cast<double>(drawn.HalfBox.maxX * 2), static_cast<double>(drawn.HalfBox.maxY * 2),
+           static_cast<double>(drawn.HalfBox.maxZ * 2), static_cast<double>(drawn.Scale.y));
 }
 
 void PrintESA(const TESAAnimClip& c) {
@@ -114,7 +129,7 @@ bool PrintGraph(const std::string& path, const std::vector<uint8_t>& bytes) {
     TAnimGraph graph;
     std::string error;
     if (!graph.LoadText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), loader, &error)) {
-        fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        fprintf(stderr, "tavik-mesh: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     printf("EAP start node \"%s\", nodes %zu, clips %zu, bones %d\n", graph.StartNode ? graph.StartNode->Name : "",
@@ -148,7 +163,8 @@ int Info(const std::vector<std::string>& args) {
     for (const std::string& path : args) {
         std::vector<uint8_t> bytes;
         if (!ReadFileBytes(path.c_str(), bytes, kMaxEMDFileBytes)) {
-            fprintf(stderr, "%s: cannot be read\n", path.c_str());
+            fprintf(stderr, "tavik-mesh: %s: cannot be read: %s\n", path.c_str(),
+                    FileExists(path.c_str()) ? "not a file, unreadable or too large" : "no such file");
             status = 1;
             continue;
         }
@@ -179,7 +195,7 @@ int Info(const std::vector<std::string>& args) {
             status = 1;
             continue;
         }
-        fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        fprintf(stderr, "tavik-mesh: %s: %s\n", path.c_str(), error.c_str());
         status = 1;
     }
     return status;
@@ -189,17 +205,34 @@ int Import(const std::vector<std::string>& args) {
     TImportOptions options;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--key-interval" || args[i] == "--clip-folder") && i + 1 < args.size()) {
-            if (args[i] == "--key-interval") {
-                options.KeyInterval = atoi(args[i + 1].c_str());
+        const std::string& a = args[i];
+        if (a == "--key-interval" || a == "--clip-folder" || a == "--up-axis") {
+            if (i + 1 >= args.size()) {
+                fprintf(stderr, "tavik-mesh: %s needs a value\n", a.c_str());
+                Usage(stderr);
+                return 2;
+            }
+            const std::string& v = args[++i];
+            if (a == "--key-interval") {
+                options.KeyInterval = atoi(v.c_str());
                 if (options.KeyInterval <= 0) {
-                    fprintf(stderr, "the key interval must be a positive number of milliseconds\n");
+                    fprintf(stderr, "tavik-mesh: the key interval must be a positive number of milliseconds, not '%s'\n",
+                            v.c_str());
                     return 2;
                 }
+            } else if (a == "--up-axis") {
+                if (v != "y" && v != "z") {
+                    fprintf(stderr, "tavik-mesh: --up-axis takes y or z, not '%s'\n", v.c_str());
+                    return 2;
+                }
+                options.UpAxis = v[0];
             } else {
-                options.ClipFolder = args[i + 1];
+                options.ClipFolder = v;
             }
-            ++i;
+        } else if (a.size() > 1 && a[0] == '-') {
+            fprintf(stderr, "tavik-mesh: unknown option '%s'\n", a.c_str());
+            Usage(stderr);
+            return 2;
         } else {
             files.push_back(args[i]);
         }
@@ -213,7 +246,7 @@ int Import(const std::vector<std::string>& args) {
     std::string error;
     if (!ImportModel(files[0].c_str(), base.c_str(), options, result, &error) ||
         !WriteImport(result, files[1].c_str(), &error)) {
-        fprintf(stderr, "%s: %s\n", files[0].c_str(), error.c_str());
+        fprintf(stderr, "tavik-mesh: %s: %s\n", files[0].c_str(), error.c_str());
         return 1;
     }
     int faces = 0, corners = 0;
@@ -229,7 +262,7 @@ int Import(const std::vector<std::string>& args) {
                c.Clip.Tracks.empty() ? size_t(0) : c.Clip.Tracks[0].PositionKeys.size());
     if (result.HasGraph) printf("graph %s: %zu nodes\n", result.GraphFileName.c_str(), result.Graph.Nodes.size());
     for (const auto& t : result.Textures) printf("texture %s\n", t.first.c_str());
-    for (const std::string& note : result.Notes) printf("note: %s\n", note.c_str());
+    for (const std::string& note : result.Notes) fprintf(stderr, "tavik-mesh: note: %s\n", note.c_str());
     return 0;
 }
 

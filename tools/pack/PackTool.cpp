@@ -77,11 +77,36 @@ void PrintUsage(FILE* to) {
 
 void PrintCommandHelp(const TCommand& c) { printf("Usage: tavik-pack %s\n\n%s\n", c.usage, c.help); }
 
+// The system's reason when the file itself cannot be read; empty when it can.
+std::string FileProblem(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return strerror(errno);
+    struct stat st {};
+    bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    close(fd);
+    return folder ? "is a folder" : "";
+}
+
+bool ReadArchiveBytes(const std::string& path, std::vector<uint8_t>& image) {
+    if (ReadPackedImageFile(path.c_str(), kPackedDataId, image)) return true;
+    std::string problem = FileProblem(path);
+    if (!problem.empty()) fprintf(stderr, "tavik-pack: %s: %s\n", path.c_str(), problem.c_str());
+    else fprintf(stderr, "tavik-pack: %s is neither an archive nor a program with an archive\n", path.c_str());
+    return false;
+}
+
+// Names the member after which a walk over a damaged archive stopped.
+void SayDamaged(const std::string& path, const std::string& lastGood) {
+    if (lastGood.empty())
+        fprintf(stderr, "tavik-pack: %s is damaged or not a RAR 2.0 archive: its first member cannot be read\n",
+                path.c_str());
+    else
+        fprintf(stderr, "tavik-pack: %s is damaged: the member after %s cannot be read\n", path.c_str(),
+                lastGood.c_str());
+}
+
 bool LoadImage(const std::string& path, std::vector<uint8_t>& image, PackedArchive& archive) {
-    if (!ReadPackedImageFile(path.c_str(), kPackedDataId, image)) {
-        fprintf(stderr, "tavik-pack: %s is not a readable archive or program with an archive\n", path.c_str());
-        return false;
-    }
+    if (!ReadArchiveBytes(path, image)) return false;
     archive = MakePackedArchive(image.data(), image.size());
     return true;
 }
@@ -102,9 +127,11 @@ int List(const std::vector<std::string>& args) {
     int count = ListPackedFiles(archive, list);
     if (count == 0 && archive.size > 0) {
         // An empty archive lists nothing too; tell it apart from a broken one.
-        bool empty = VisitPackedMembers(archive, [](size_t, const PackedFileEntry&, const std::vector<uint8_t>&, bool) {});
+        std::string lastGood;
+        bool empty = VisitPackedMembers(archive, [&](size_t, const PackedFileEntry& e, const std::vector<uint8_t>&,
+                                                     bool) { lastGood = e.name; });
         if (!empty) {
-            fprintf(stderr, "tavik-pack: %s is damaged or not a RAR 2.0 archive\n", args[0].c_str());
+            SayDamaged(args[0], lastGood);
             return 1;
         }
     }
@@ -129,14 +156,16 @@ int Test(const std::vector<std::string>& args) {
     PackedArchive archive;
     if (!LoadImage(args[0], image, archive)) return 1;
     int failures = 0, members = 0;
+    std::string lastGood;
     bool walked = VisitPackedMembers(archive, [&](size_t, const PackedFileEntry& e, const std::vector<uint8_t>&, bool ok) {
         ++members;
+        lastGood = e.name;
         const char* verdict = !ok ? "FAILED" : !e.head_crc_ok ? "HEADER CRC MISMATCH" : "OK";
         if (!ok || !e.head_crc_ok) ++failures;
         printf("%-6s %s\n", verdict, e.name.c_str());
     });
     if (!walked) {
-        fprintf(stderr, "tavik-pack: %s is damaged or not a RAR 2.0 archive\n", args[0].c_str());
+        SayDamaged(args[0], lastGood);
         return 1;
     }
     printf("%d members, %d failed\n", members, failures);
@@ -224,11 +253,25 @@ int Extract(const std::vector<std::string>& args) {
     std::vector<uint8_t> image;
     PackedArchive archive;
     if (!LoadImage(args[0], image, archive)) return 1;
+    // The one member asked for is found before anything is made: a wrong name leaves no folder.
+    std::vector<PackedFileEntry> list;
+    size_t index = 0;
+    if (args.size() == 3) {
+        ListPackedFiles(archive, list);
+        index = list.size();
+        for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+            if (!list[i].IsDirectory() && PackedNameMatches(args[2].c_str(), list[i].name.data(), list[i].name.size()))
+                index = i;
+        if (index == list.size()) {
+            fprintf(stderr, "tavik-pack: %s has no member %s\n", args[0].c_str(), args[2].c_str());
+            return 1;
+        }
+    }
     std::error_code ec;
     std::filesystem::create_directories(args[1], ec);
     int rootFd = open(args[1].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) {
-        fprintf(stderr, "tavik-pack: cannot open the folder %s\n", args[1].c_str());
+        fprintf(stderr, "tavik-pack: cannot open the folder %s: %s\n", args[1].c_str(), strerror(errno));
         return 1;
     }
     int failures = 0, written = 0;
@@ -248,28 +291,21 @@ int Extract(const std::vector<std::string>& args) {
         }
     };
     bool walked = true;
+    std::string lastGood;
     if (args.size() == 3) {
-        std::vector<PackedFileEntry> list;
-        ListPackedFiles(archive, list);
-        size_t index = list.size();
-        for (size_t i = 0; i < list.size() && index == list.size(); ++i)
-            if (!list[i].IsDirectory() && PackedNameMatches(args[2].c_str(), list[i].name.data(), list[i].name.size()))
-                index = i;
-        if (index == list.size()) {
-            fprintf(stderr, "tavik-pack: no member %s\n", args[2].c_str());
-            ++failures;
-        } else {
-            std::vector<uint8_t> data;
-            bool ok = ExtractPackedMember(data, index, archive);
-            store(list[index], data, ok);
-        }
+        std::vector<uint8_t> data;
+        bool ok = ExtractPackedMember(data, index, archive);
+        store(list[index], data, ok);
     } else {
         walked = VisitPackedMembers(archive, [&](size_t, const PackedFileEntry& e, const std::vector<uint8_t>& data,
-                                                 bool ok) { store(e, data, ok); });
+                                                 bool ok) {
+            store(e, data, ok);
+            lastGood = e.name;
+        });
     }
     close(rootFd);
     if (!walked) {
-        fprintf(stderr, "tavik-pack: %s is damaged or not a RAR 2.0 archive\n", args[0].c_str());
+        SayDamaged(args[0], lastGood);
         return 1;
     }
     printf("%d written, %d failed\n", written, failures);
@@ -307,8 +343,22 @@ int Create(const std::vector<std::string>& args) {
 int Append(const std::vector<std::string>& args) {
     if (args.size() != 3) return -1;
     std::vector<uint8_t> archive;
-    if (!ReadPackedImageFile(args[1].c_str(), kPackedDataId, archive)) {
-        fprintf(stderr, "tavik-pack: %s is not a readable archive\n", args[1].c_str());
+    if (!ReadArchiveBytes(args[1], archive)) return 1;
+    // Only an archive that lists and checks cleanly goes into a program: a program that carries
+    // a damaged one fails later, far from the cause.
+    PackedArchive view = MakePackedArchive(archive.data(), archive.size());
+    std::string lastGood, bad;
+    bool walked = VisitPackedMembers(view, [&](size_t, const PackedFileEntry& e, const std::vector<uint8_t>&, bool ok) {
+        if ((!ok || !e.head_crc_ok) && bad.empty()) bad = e.name;
+        lastGood = e.name;
+    });
+    if (!walked) {
+        SayDamaged(args[1], lastGood);
+        fprintf(stderr, "tavik-pack: nothing appended\n");
+        return 1;
+    }
+    if (!bad.empty()) {
+        fprintf(stderr, "tavik-pack: %s: member %s fails its check; nothing appended\n", args[1].c_str(), bad.c_str());
         return 1;
     }
     std::string error;
@@ -334,6 +384,9 @@ int main(int argc, char** argv) {
                 PrintCommandHelp(*c);
                 return 0;
             }
+            fprintf(stderr, "tavik-pack: no command %s to explain\n\n", args[1].c_str());
+            PrintUsage(stderr);
+            return 2;
         }
         PrintUsage(stdout);
         return 0;

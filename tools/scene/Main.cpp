@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/TypeTable.h"
 #include "platform/Log.h"
@@ -16,11 +17,12 @@
 namespace {
 
 const char* const kHelp =
-    "usage: tavik-scene COMMAND ...\n"
+    "usage: tavik-scene [--log FILE] COMMAND ...\n"
     "\n"
     "  info FILE          node counts by type and list, modifiers, camera, folders, and the\n"
-    "                     node types and modifiers the loader had to skip\n"
-    "  resave IN OUT      load IN and save it again as OUT\n"
+    "                     nodes and modifiers kept unread (types this build does not run)\n"
+    "  resave IN OUT      load IN and save it again as OUT (IN may be OUT); nodes and modifiers\n"
+    "                     of types this build does not run are written back as they were\n"
     "  simulate FILE [--seconds S] [--dt D] [--camera] [--seed N]\n"
     "                     load FILE, start the scene and run it S seconds (default 10) in steps\n"
     "                     of D seconds (default 0.01666, one frame at 60 per second). Prints one\n"
@@ -29,14 +31,24 @@ const char* const kHelp =
     "                     and with --camera, after every step, the shared camera:\n"
     "                       TIME <tab> camera <tab> X Y Z <tab> YAW <tab> PITCH\n"
     "                     The random generator is seeded with N (default 1), so a run repeats.\n"
+    "  --log FILE         write the loader's messages to FILE (with a banner) instead\n"
     "  --help             this text\n"
     "\n"
-    "Messages of the loader (skipped modifiers, cut texts) go to standard error; results to\n"
-    "standard output. Exit status: 0 done, 1 the file could not be read or written, 2 usage.\n";
+    "Messages of the loader (kept nodes, cut texts) go to standard error; results to standard\n"
+    "output. Exit status: 0 done, 1 the file could not be read or written, 2 usage.\n";
 
-int Usage(const char* why) {
-    fprintf(stderr, "tavik-scene: %s\n\n%s", why, kHelp);
+int Usage(const std::string& why) {
+    fprintf(stderr, "tavik-scene: %s\n\n%s", why.c_str(), kHelp);
     return 2;
+}
+
+// Set when the log goes to a file: then the count of kept elements is said on stderr as well.
+bool g_LogToFile = false;
+
+void SayKept(const char* path, const TSceneLoadReport& report) {
+    if (g_LogToFile && report.Kept > 0)
+        fprintf(stderr, "tavik-scene: %s: %d nodes and modifiers of types this build does not run kept unread\n",
+                path, report.Kept);
 }
 
 bool Load(TScene& scene, const char* path, TSceneLoadReport* report) {
@@ -86,11 +98,20 @@ int Info(TScene& scene, const char* path) {
     for (const auto& [name, count] : unknown) printf("  unknown\t%s\t%d\n", name.c_str(), count);
     printf("unfitting modifiers\t%zu\n", report.UnfittingModifiers.size());
     for (const auto& [name, count] : unfitting) printf("  unfitting\t%s\t%d\n", name.c_str(), count);
+    // In file order, as a save writes them back.
+    printf("kept unread\t%zu\n", scene.Kept.size());
+    for (const TKeptElement& k : scene.Kept) {
+        if (k.Owner) printf("  kept\tmodifier\t%s\ton %s\n", k.TypeName.c_str(), k.Owner->Name);
+        else printf("  kept\tnode\t%s\t%s\n", k.TypeName.c_str(), k.List == TNodeList::Objects ? "objects" : "controllers");
+    }
+    SayKept(path, report);
     return 0;
 }
 
 int Resave(TScene& scene, const char* in, const char* out) {
-    if (!Load(scene, in, nullptr)) return 1;
+    TSceneLoadReport report;
+    if (!Load(scene, in, &report)) return 1;
+    SayKept(in, report);
     if (scene.SaveScene(out) != 0) {
         fprintf(stderr, "tavik-scene: %s could not be written\n", out);
         return 1;
@@ -114,19 +135,22 @@ int Simulate(TScene& scene, int argc, char** argv) {
             camera = true;
         } else if (!strcmp(a, "--seconds") || !strcmp(a, "--dt") || !strcmp(a, "--seed")) {
             double value = 0;
-            if (i + 1 >= argc || !ParseNumber(argv[i + 1], value)) return Usage("a number must follow the option");
+            if (i + 1 >= argc) return Usage(std::string(a) + " needs a number");
+            if (!ParseNumber(argv[i + 1], value))
+                return Usage(std::string(a) + " needs a number, not '" + argv[i + 1] + "'");
             (!strcmp(a, "--seconds") ? seconds : !strcmp(a, "--dt") ? dt : seed) = value;
             ++i;
-        } else if (a[0] == '-' && a[1] == '-') {
-            return Usage("unknown option");
+        } else if (a[0] == '-' && a[1]) {
+            return Usage(std::string("unknown option '") + a + "'");
         } else if (!path) {
             path = a;
         } else {
-            return Usage("simulate takes one file");
+            return Usage(std::string("simulate takes one file; '") + a + "' is a second");
         }
     }
     if (!path) return Usage("simulate needs a file");
-    if (!(dt > 0) || seconds < 0) return Usage("--dt must be above 0 and --seconds not below 0");
+    if (!(dt > 0)) return Usage("--dt must be above 0");
+    if (seconds < 0) return Usage("--seconds must not be below 0");
     double steps = std::floor(seconds / dt + 0.5);
     if (steps > 1e7) return Usage("more than 10,000,000 steps");
     if (seed < 0 || seed > 4294967295.0) return Usage("--seed must be 0..4294967295");
@@ -155,23 +179,57 @@ int Simulate(TScene& scene, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage("no command");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        fputs(kHelp, stdout);
-        return 0;
+    // Global options first; the rest is the command and its arguments.
+    std::vector<char*> args;
+    const char* logPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h" || (a == "help" && args.empty())) {
+            fputs(kHelp, stdout);
+            return 0;
+        }
+        if (a == "--log") {
+            if (i + 1 >= argc) return Usage("--log needs a file");
+            logPath = argv[++i];
+            continue;
+        }
+        args.push_back(argv[i]);
     }
-    Log().Open("/dev/stderr");
+    if (args.empty()) return Usage("no command");
+    const std::string command = args[0];
+    const int count = static_cast<int>(args.size()) - 1;
+    auto files = [&](int wanted) -> int {
+        for (int i = 1; i <= count; ++i)
+            if (args[i][0] == '-' && args[i][1]) return Usage(std::string("unknown option '") + args[i] + "'");
+        if (count == wanted) return 0;
+        return Usage(command + " takes " + (wanted == 1 ? "one file" : "two files") + ", not " + std::to_string(count));
+    };
+    if (command == "info" || command == "resave") {
+        if (int bad = files(command == "info" ? 1 : 2)) return bad;
+    } else if (command != "simulate") {
+        if (command[0] == '-') return Usage("unknown option '" + command + "'");
+        return Usage("unknown command '" + command + "'");
+    }
+
+    if (logPath) {
+        Log().Open(logPath);
+        if (!Log().IsOpen) {
+            fprintf(stderr, "tavik-scene: cannot write the log %s\n", logPath);
+            return 1;
+        }
+        g_LogToFile = true;
+    } else {
+        Log().Attach(stderr, "tavik-scene: ");
+    }
     TTypeRegistry types;
     RegisterAllTypes(types);
     int result = 2;
     {
         TScene scene(types);
         scene.Init();
-        if (command == "info" && argc == 3) result = Info(scene, argv[2]);
-        else if (command == "resave" && argc == 4) result = Resave(scene, argv[2], argv[3]);
-        else if (command == "simulate") result = Simulate(scene, argc - 2, argv + 2);
-        else result = Usage("unknown command or wrong number of arguments");
+        if (command == "info") result = Info(scene, args[1]);
+        else if (command == "resave") result = Resave(scene, args[1], args[2]);
+        else result = Simulate(scene, count, args.data() + 1);
     }
     Log().Close();
     return result;

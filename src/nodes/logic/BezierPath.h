@@ -2,7 +2,8 @@
 // Cubic Bézier paths as tracks and path cameras keep them: points 0, 3, 6 ... are anchors, the
 // two points between anchors are control points, so a path of n segments has 3n + 1 points. A
 // segment is evaluated with t running from 1 at its first anchor to 0 at its last, and its
-// length is measured over 150 chords. Editing keeps control points attached to their anchors.
+// length is measured over 150 chords. A file may hold points after the last anchor: they are
+// kept, but only complete segments count. Editing keeps control points attached to their anchors.
 #include <algorithm>
 #include <cmath>
 
@@ -75,13 +76,6 @@ struct TBezierPath {
             Segment(s, p);
             SegmentLength[s] = BezierLength(p);
         }
-    }
-
-    // Drops points that do not complete a segment, so the count is always 3n + 1.
-    void TrimToSegments() {
-        if (PointCount < 1) PointCount = 1;
-        PointCount = std::min(PointCount, kPathMaxPoints);
-        PointCount -= (PointCount - 1) % 3;
     }
 
     // Inserts a control point, a control point and a new anchor at `at` after anchor a. The

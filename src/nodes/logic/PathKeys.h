@@ -55,8 +55,9 @@ void WritePointList(const TBezierPath<PointT>& path, TSceneWriter& w, int level,
 }
 
 // Each point starts from its defaults before its keys are read. Points past the path's
-// capacity, and those after the last anchor, are left out with a log line naming the node
-// ("Track Road: ..."); a file without points keeps the path's points.
+// capacity are left out with a log line naming the node ("Track Road: ..."); points after the
+// last anchor are kept (a save writes them back) but, not completing a segment, are neither
+// followed nor drawn as curve. A file without points keeps the path's points.
 template <class PointT, class PointKeys>
 void ReadPointList(TBezierPath<PointT>& path, const tinyxml2::XMLElement* e, const char* type, const char* name,
                    const char* holder, PointKeys pointKeys) {
@@ -75,9 +76,8 @@ void ReadPointList(TBezierPath<PointT>& path, const tinyxml2::XMLElement* e, con
                     holder);
     if (count > 0) {
         path.PointCount = count;
-        path.TrimToSegments();
-        if (path.PointCount != count)
-            Log().Write("%s %s: %d points do not end on an anchor; the last %d were dropped", type, name, count,
-                        count - path.PointCount);
+        if (int loose = (count - 1) % 3)
+            Log().Write("%s %s: the last %d of %d points do not complete a segment; kept, not followed", type, name,
+                        loose, count);
     }
 }

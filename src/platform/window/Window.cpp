@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/window/Video.h"
@@ -36,10 +39,53 @@ bool CWindow::CreateFullscreen(const char* title, int display) {
     return Window != nullptr;
 }
 
+namespace {
+
+int g_XErrors = 0;
+int CountXError(Display*, XErrorEvent*) {
+    ++g_XErrors;
+    return 0;
+}
+
+// Drawing into a window its owner destroyed gives BadWindow or BadDrawable; Xlib's default
+// answer would end the process with an error. Those are noted, the rest passed on.
+bool g_ForeignGone = false;
+XErrorHandler g_PreviousHandler = nullptr;
+int WatchXError(Display* display, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        g_ForeignGone = true;
+        return 0;
+    }
+    return g_PreviousHandler ? g_PreviousHandler(display, e) : 0;
+}
+
+}  // namespace
+
+bool ForeignWindowGone() { return g_ForeignGone; }
+
+bool ForeignWindowExists(unsigned long id) {
+    if (strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;  // SDL's own attempt says what is wrong then
+    // Xlib's default answer to a bad id ends the process; a question must only fail.
+    g_XErrors = 0;
+    auto previous = XSetErrorHandler(CountXError);
+    XWindowAttributes attributes;
+    const bool found = XGetWindowAttributes(display, static_cast<::Window>(id), &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return found && g_XErrors == 0;
+}
+
 bool CWindow::CreateFrom(unsigned long foreignId) {
     Destroy();
     if (!StartVideo()) {
         Log().Write("Cant attach to window %lu: no display", foreignId);
+        return false;
+    }
+    if (!ForeignWindowExists(foreignId)) {
+        Log().Write("Cant attach to window 0x%lx: it does not exist", foreignId);
         return false;
     }
     Window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(foreignId)));
@@ -48,6 +94,11 @@ bool CWindow::CreateFrom(unsigned long foreignId) {
         return false;
     }
     Foreign = true;
+    static bool watching = false;
+    if (!watching && strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0) {
+        g_PreviousHandler = XSetErrorHandler(WatchXError);
+        watching = true;
+    }
     return true;
 }
 
@@ -80,6 +131,14 @@ void CWindow::Hide() {
 
 void CWindow::Raise() {
     if (Window) SDL_RaiseWindow(Window);
+}
+
+void CWindow::PaintBlack() {
+    if (!Window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(Window);
 }
 
 void CWindow::SetTitle(const char* title) {

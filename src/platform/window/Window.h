@@ -6,6 +6,12 @@
 
 struct SDL_Window;
 
+// Whether an X window of that id is there to draw into (true off X, where nobody can tell).
+bool ForeignWindowExists(unsigned long id);
+// True once X refused a drawing because a window is gone: the owner of a foreign window (the
+// screensaver daemon) destroyed it.
+bool ForeignWindowGone();
+
 class CWindow {
 public:
     CWindow() = default;
@@ -33,6 +39,8 @@ public:
     void Show();
     void Hide();
     void Raise();
+    // Fills the window black without a graphics device (a display the saver does not draw on).
+    void PaintBlack();
     void SetTitle(const char* title);
     // Sets the client size of a plain window; full-screen and foreign windows keep theirs.
     void SetSize(int width, int height);
