@@ -52,9 +52,6 @@ struct TSaverCommand {
 
     // One line for each thing that was not understood, for the log.
     std::vector<std::string> Notes;
-    // An option whose value is wrong in a way the run cannot guess around: the program prints
-    // it with the usage on stderr and ends with status 2.
-    std::string Error;
 };
 
 // The classic grammar over a whole command line, program name included: skip the program name

@@ -273,7 +273,7 @@ TEST(SaverUserSettings, ReadAsRegistryValues) {
         // 0 is "no limit" here, not "unchanged"; more than the limit's range is left alone.
         {"MaxFPS=0", [](TSaverSettings& s) { s.MaxFPS = 0; }},
         {"MaxFPS=60", [](TSaverSettings& s) { s.MaxFPS = 60; }},
-        {"MaxFPS=1001", [](TSaverSettings&) {}},
+        {"MaxFPS=1001", [](TSaverSettings& s) { s.MaxFPS = 1000; }},  // out of range: brought to the end
         {"MaxFPS=fast", [](TSaverSettings&) {}},
     };
     for (const Case& c : cases) {
