@@ -28,15 +28,6 @@ constexpr float kMinVisibleAlpha = 0.05f;
 
 const char* const kRotationKeys[3][3] = {{"m11", "m12", "m13"}, {"m21", "m22", "m23"}, {"m31", "m32", "m33"}};
 
-// A number parameter; the slot need not be terminated. "nan" and "inf" read as 0, so a command
-// cannot leave the opacity without a value.
-float Param(const TCommandParam* params, int i) {
-    char text[sizeof(TCommandParam) + 1] = {};
-    memcpy(text, params[i], sizeof(TCommandParam));
-    const float v = ParseReal(text);
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 }  // namespace
 
 TNode_Model::TNode_Model() = default;
@@ -258,11 +249,11 @@ void TNode_Model::Command(const char* name, int count, const TCommandParam* para
     if (EqualNoCase(name, "appear") || EqualNoCase(name, "vanish")) {
         if (count < 1) return;
         TargetAlpha = EqualNoCase(name, "appear") ? 1.0f : 0.0f;
-        FadeSpeed = FadeRate(Color[3], TargetAlpha, Param(params, 0));
+        FadeSpeed = FadeRate(Color[3], TargetAlpha, ParamReal(params[0]));
     } else if (EqualNoCase(name, "setPower")) {
         if (count < 2) return;
-        TargetAlpha = Param(params, 0);
-        FadeSpeed = FadeRate(Color[3], TargetAlpha, Param(params, 1));
+        TargetAlpha = ParamReal(params[0]);
+        FadeSpeed = FadeRate(Color[3], TargetAlpha, ParamReal(params[1]));
     } else if (EqualNoCase(name, "Link")) {
         if (count < 1) return;
         if (AnimGraph) AnimGraph->Link(params[0]);

@@ -58,6 +58,13 @@ bool CTextureManager::ReadBytes(const char* name, const char* folder, std::vecto
     return ReadFileBytes(disk.c_str(), out, kMaxImageFileBytes);
 }
 
+TTextureHandle CTextureManager::LoadOrName(CTextureManager* manager, const char* name, const char* folder) {
+    if (manager) return manager->Load(name, folder);
+    TTextureHandle h;
+    CopyText(h.Name, name);
+    return h;
+}
+
 TTextureHandle CTextureManager::Load(const char* name, const char* folder, bool reuse) {
     TTextureHandle h;
     CopyText(h.Name, name);

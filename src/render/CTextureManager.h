@@ -72,6 +72,9 @@ public:
 
     // folder ends with a separator ("Data/Textures/"). "none" or an empty name: index -1, no work.
     TTextureHandle Load(const char* name, const char* folder, bool reuse = true);
+    // Load through manager when there is one; without one (headless scenes) a handle that only
+    // keeps the name, so the file can be loaded once a manager arrives.
+    static TTextureHandle LoadOrName(CTextureManager* manager, const char* name, const char* folder);
     TTextureHandle Create(uint32_t width, uint32_t height, int32_t kind, uint32_t format, bool reuse = false);
     // Binds the entry's texture (a list's current frame) to stage 0..7; index -1, or an entry
     // that is not loaded, leaves the stage empty. 1 when a texture was bound.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <cmath>
 #include <charconv>
 #include <climits>
 #include <cstdarg>
@@ -117,6 +118,13 @@ std::string EscapeXmlText(const char* text) {
         }
     }
     return out;
+}
+
+float ParamReal(const char (&slot)[32]) {
+    char text[sizeof slot + 1] = {};
+    memcpy(text, slot, sizeof slot);
+    const float v = ParseReal(text);
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 float ParseReal(const char* text) {

@@ -62,3 +62,6 @@ const char* ValueText(const tinyxml2::XMLElement* parent, const char* name);
 // there is; nothing numeric gives 0; integers out of range are clamped.
 float ParseReal(const char* text);
 int ParseInt(const char* text);
+// A command parameter slot as a number, as ParseReal reads it; the slot need not be terminated,
+// and "nan" or "inf" read as 0, so a command never leaves a value without one.
+float ParamReal(const char (&slot)[32]);

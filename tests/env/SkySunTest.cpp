@@ -126,7 +126,9 @@ TEST_F(SkySun, SkyVerticesSpanTheFlatBoxWithInwardNormals) {
     for (int side = 0; side < 6; ++side) {
         Vec3 centre{0, 0, 0}, normal{v[side * 6][3], v[side * 6][4], v[side * 6][5]};
         for (int i = 0; i < 6; ++i) centre += Vec3{v[side * 6 + i][0], v[side * 6 + i][1], v[side * 6 + i][2]} / 6.0f;
-        if (side < 5) EXPECT_LT(Vec3Dot(centre, normal), 0) << side;  // pointing back at the middle
+        if (side < 5) {
+            EXPECT_LT(Vec3Dot(centre, normal), 0) << side;  // pointing back at the middle
+        }
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(std::fabs(v[side * 6 + i][1]), 750.0f);
             EXPECT_EQ(std::fabs(v[side * 6 + i][0]), 1000.0f);

@@ -16,18 +16,6 @@
 #include "scene/SceneValues.h"
 #include "scene/TScene.h"
 
-namespace {
-
-// A number parameter; the slot need not be terminated, and "nan" or "inf" read as 0.
-float Param(const TCommandParam* params, int i) {
-    char text[sizeof(TCommandParam) + 1] = {};
-    memcpy(text, params[i], sizeof(TCommandParam));
-    const float v = ParseReal(text);
-    return std::isfinite(v) ? v : 0.0f;
-}
-
-}  // namespace
-
 TNode_BillBoards& TNode_BillBoards::operator=(const TNode_BillBoards& o) {
     if (this == &o) return *this;
     TNode::operator=(o);
@@ -66,12 +54,7 @@ void TNode_BillBoards::LoadTexture(const char* name) {
     CopyText(TexName, file);
     CTextureManager* textures = ServicesOf(Scene).Textures;
     TextureSource = textures;
-    if (textures) {
-        Texture = textures->Load(TexName, kTextureFolder);
-    } else {
-        Texture = TTextureHandle();
-        CopyText(Texture.Name, TexName);
-    }
+    Texture = CTextureManager::LoadOrName(textures, TexName, kTextureFolder);
 }
 
 void TNode_BillBoards::FitBuffer() {
@@ -148,13 +131,13 @@ void TNode_BillBoards::Command(const char* name, int count, const TCommandParam*
     if (EqualNoCase(name, "appear") || EqualNoCase(name, "vanish")) {
         if (count < 1) return;
         TargetPower = EqualNoCase(name, "appear") ? 1.0f : 0.0f;
-        const float time = Param(params, 0);
+        const float time = ParamReal(params[0]);
         // A full sweep takes the given time, wherever the power stands.
         PowerRate = time > 0 ? 1 / time : 1.0f;
     } else if (EqualNoCase(name, "setPower")) {
         if (count < 2) return;
-        TargetPower = Param(params, 0);
-        PowerRate = FadeRate(Power, TargetPower, Param(params, 1));
+        TargetPower = ParamReal(params[0]);
+        PowerRate = FadeRate(Power, TargetPower, ParamReal(params[1]));
     } else {
         TNode::Command(name, count, params);
     }

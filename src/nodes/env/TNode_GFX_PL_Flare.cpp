@@ -50,9 +50,7 @@ void TNode_GFX_PL_Flare::OnServicesChanged() {
 
 void TNode_GFX_PL_Flare::LoadTexture(const char* name) {
     CopyText(TexName, name ? name : "");
-    Texture = TTextureHandle();
-    CopyText(Texture.Name, TexName);
-    if (CTextureManager* textures = ServicesOf(Scene).Textures) Texture = textures->Load(TexName, kTextureFolder);
+    Texture = CTextureManager::LoadOrName(ServicesOf(Scene).Textures, TexName, kTextureFolder);
 }
 
 void TNode_GFX_PL_Flare::CopyFieldsFrom(const TNode_GFX_PL_Flare& o) {

@@ -64,12 +64,7 @@ void TNode_ParticaleEmmiter::LoadTexture(const char* name) {
     CopyText(TexName, file);
     CTextureManager* textures = ServicesOf(Scene).Textures;
     TextureSource = textures;
-    if (textures) {
-        Texture = textures->Load(TexName, kTextureFolder);
-    } else {
-        Texture = TTextureHandle();
-        CopyText(Texture.Name, TexName);
-    }
+    Texture = CTextureManager::LoadOrName(textures, TexName, kTextureFolder);
 }
 
 void TNode_ParticaleEmmiter::OnServicesChanged() {

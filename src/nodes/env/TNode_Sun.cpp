@@ -119,11 +119,7 @@ void TNode_Sun::MakeResources() {
     QuadBuffer = -1;
     if (s.Device) Queries.Create(*s.Device);
     if (s.Buffers) s.Buffers->CreateVertexBuffer(QuadBuffer, kFormatScreen28, 4);
-    for (int k = 0; k < 4; ++k) {
-        CoronaTextures[k] = TTextureHandle();
-        CopyText(CoronaTextures[k].Name, kCoronaFiles[k]);
-        if (s.Textures) CoronaTextures[k] = s.Textures->Load(kCoronaFiles[k], kTextureFolder);
-    }
+    for (int k = 0; k < 4; ++k) CoronaTextures[k] = CTextureManager::LoadOrName(s.Textures, kCoronaFiles[k], kTextureFolder);
 }
 
 void TNode_Sun::OnServicesChanged() {
