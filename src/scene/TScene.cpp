@@ -9,6 +9,11 @@
 
 namespace {
 
+void TellServicesChanged(TNode& node) {
+    node.OnServicesChanged();
+    for (auto& m : node.Modifiers) m->OnServicesChanged();
+}
+
 const void* ObjectOf(const TRenderEntry& e) {
     return e.Node ? static_cast<const void*>(e.Node) : static_cast<const void*>(e.Modifier);
 }
@@ -72,8 +77,7 @@ TNode* TScene::AddNode(std::unique_ptr<TNode> node, TNodeList list) {
     if (added->Scene != this) {
         // Made elsewhere: it meets this scene's services only now.
         added->SetScene(this);
-        added->OnServicesChanged();
-        for (auto& m : added->Modifiers) m->OnServicesChanged();
+        TellServicesChanged(*added);
     }
     return added;
 }
@@ -86,10 +90,7 @@ const TSceneServices& ServicesOf(const TScene* scene) {
 void TScene::SetServices(const TSceneServices& services) {
     EngineServices = services;
     for (auto* list : {&Controllers, &Objects})
-        for (auto& node : *list) {
-            node->OnServicesChanged();
-            for (auto& m : node->Modifiers) m->OnServicesChanged();
-        }
+        for (auto& node : *list) TellServicesChanged(*node);
 }
 
 TNode* TScene::FindNode(const char* name) const {

@@ -1,5 +1,5 @@
 #pragma once
-// A scene with every registered type and the model services on a render device made off-screen
+// A scene with every registered type and the engine services on a render device made off-screen
 // on a chosen back end (recording for unit tests, GL for pixel tests), looking down +z from
 // (0, 0, -5).
 #include <gtest/gtest.h>
