@@ -5,7 +5,7 @@
 // hover, focus and selection, so the widgets' dark-blue text stays readable everywhere. Tiles
 // are drawn with anti-aliased rounded rectangles (signed distances) and packed into the texture
 // with transparent gaps; every stretched middle piece is uniform along its stretch, so the
-// pieces meet without seams. A faint seeded grain on the large surfaces avoids banding.
+// pieces meet without seams. Nothing is random: the same code draws the same files.
 //
 // Elements (index: kind, what): 0 window frame (3), 1 window body (0), 2 window title (1),
 // 3-6 button normal/hover/focus/pressed (2), 7 slider track (2), 8-9 slider thumb/pressed (0),
@@ -33,11 +33,9 @@
 #include "AssetFamilies.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
-#include "platform/Random.h"
 
 namespace {
 
-constexpr uint32_t kSeed = 0x47554931u;
 constexpr int kSize = 512;
 
 struct Rgb {
@@ -83,7 +81,6 @@ struct Style {
     float radius = 4, borderWidth = 1;
     bool fill = true;
     bool roundTop = true, roundBottom = true;
-    float grain = 0;
 };
 
 float RoundRectDistance(float px, float py, const Box& b, float r) {
@@ -104,10 +101,6 @@ void DrawRoundRect(Canvas& c, const Box& b, const Style& s) {
             if (cover <= 0) continue;
             float t = b.h > 1 ? (py - b.y) / float(b.h) : 0;
             Rgb fill = Mix(s.top, s.bottom, t);
-            if (s.grain > 0) {
-                float n = (float(Random()) / kRandomMax - 0.5f) * s.grain;
-                fill = {fill.r + n, fill.g + n, fill.b + n};
-            }
             float edge = std::clamp(d + s.borderWidth + 0.5f, 0.0f, 1.0f);  // 1 on the border band
             if (s.fill) {
                 c.Over(x, y, Mix(fill, s.border, s.borderWidth > 0 ? edge : 0), cover);
@@ -263,7 +256,6 @@ bool GenerateSkin(const std::string& dir) {
     Style body{kSurface, kSurfaceLow, kSurface};
     body.borderWidth = 0;
     body.radius = 0.01f;
-    body.grain = 0.012f;
     Box winBody = Tile(c, p, 32, 32, body);
     Box winFrame = Tile(c, p, 24, 24, frame);
     Style title{Hex(0xD6E1EE), Hex(0xC2D1E3), Hex(0xA3B5CB)};
@@ -335,7 +327,6 @@ bool GenerateSkin(const std::string& dir) {
     Style panel{Hex(0xE6EAF0), Hex(0xE1E6EC), kBorder};
     panel.borderWidth = 0;
     panel.radius = 0.01f;
-    panel.grain = 0.01f;
     e[25] = Whole(Tile(c, p, 32, 32, panel));
     Style etched{kBorderSoft, kBorderSoft, kBorderSoft};
     etched.fill = false;
@@ -391,7 +382,6 @@ bool GenerateSkin(const std::string& dir) {
     Style collector{Hex(0xDCE2E9), Hex(0xD5DCE4), kBorder};
     collector.borderWidth = 0;
     collector.radius = 0.01f;
-    collector.grain = 0.01f;
     e[47] = Whole(Tile(c, p, 32, 32, collector));
     e[48] = Frame(Tile(c, p, 16, 16, thinFrame), 4);
 
@@ -460,7 +450,6 @@ bool GeneratePicker(const std::string& dir) {
 }  // namespace
 
 bool GenerateGui(const std::string& dataRoot) {
-    SeedRandom(kSeed);
     const std::string dir = dataRoot + "/GUI";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
