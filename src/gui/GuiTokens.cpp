@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,8 @@ bool CGuiTokens::ReadReal(float& value) {
         double wide = 0;
         std::from_chars(begin, end, wide);
         v = wide > 0 ? 3.4e38f : (wide < 0 ? -3.4e38f : 0.0f);
-    } else if (result.ec != std::errc() || result.ptr == begin) {
-        return false;
+    } else if (result.ec != std::errc() || result.ptr == begin || !std::isfinite(v)) {
+        return false;  // "nan" and "inf" would poison every comparison made with the value
     }
     value = v;
     return true;

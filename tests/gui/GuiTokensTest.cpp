@@ -61,7 +61,7 @@ TEST(GuiTokens, RealsAreDecimal) {
         float value;
     };
     const Case cases[] = {{"1.5", true, 1.5f}, {"-2", true, -2.0f}, {"+3.25", true, 3.25f}, {"1e2", true, 100.0f},
-                          {".5", true, 0.5f},  {"x1", false, 0.0f}, {"1e99", true, 3.4e38f}};
+                          {".5", true, 0.5f},  {"x1", false, 0.0f}, {"1e99", true, 3.4e38f}, {"nan", false, 0.0f}, {"inf", false, 0.0f}};
     for (const Case& c : cases) {
         CGuiTokens t(c.text);
         float v = 9;
