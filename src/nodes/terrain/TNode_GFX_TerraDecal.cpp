@@ -92,14 +92,15 @@ void TNode_GFX_TerraDecal::CoveredCells(const TNode_Terra& terrain, const TerraD
     col0 = 0, row0 = 0, col1 = -1, row1 = -1;
     // A decal wholly off the grid covers nothing (and a non-finite place is off the grid).
     if (!(maxX >= -g.SizeX / 2 && minX <= g.SizeX / 2 && maxZ >= -g.SizeZ / 2 && minZ <= g.SizeZ / 2)) return;
-    const auto col = [&](float x) {
-        return int(std::clamp(std::floor((g.SizeX / 2 + x) / g.CellSizeX), 0.0f, float(g.NumX - 2)));
-    };
-    const auto row = [&](float z) {
-        return int(std::clamp(std::floor((g.SizeZ / 2 - z) / g.CellSizeZ), 0.0f, float(g.NumZ - 2)));
-    };
-    col0 = col(minX), col1 = col(maxX);
-    row0 = row(maxZ), row1 = row(minZ);
+    // A cell only touched along its border is not covered: the far ends round up, less one.
+    const auto clampCol = [&](float c) { return int(std::clamp(c, 0.0f, float(g.NumX - 2))); };
+    const auto clampRow = [&](float r) { return int(std::clamp(r, 0.0f, float(g.NumZ - 2))); };
+    col0 = clampCol(std::floor((g.SizeX / 2 + minX) / g.CellSizeX));
+    col1 = clampCol(std::ceil((g.SizeX / 2 + maxX) / g.CellSizeX) - 1);
+    row0 = clampRow(std::floor((g.SizeZ / 2 - maxZ) / g.CellSizeZ));
+    row1 = clampRow(std::ceil((g.SizeZ / 2 - minZ) / g.CellSizeZ) - 1);
+    col1 = std::max(col0, col1);
+    row1 = std::max(row0, row1);
 }
 
 void TNode_GFX_TerraDecal::RebuildDecal(int index) {

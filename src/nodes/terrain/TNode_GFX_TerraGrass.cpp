@@ -146,8 +146,11 @@ void TNode_GFX_TerraGrass::RebuildType(int index) {
             const uint32_t seed = uint32_t(v * 2654435761u) ^ uint32_t(k * 40503u) ^ uint32_t(index * 977u);
             const float h = type.MinHgt + Hash01(seed) * (type.MaxHgt - type.MinHgt);
             const float w = (type.MinWd + Hash01(seed + 1) * (type.MaxWd - type.MinWd)) / 2;
-            const float x = g.Vertices[v].x + Hash01(seed + 2) * g.CellSizeX - g.CellSizeX / 2;
-            const float z = g.Vertices[v].z + Hash01(seed + 3) * g.CellSizeZ - g.CellSizeZ / 2;
+            // Clumps of the edge vertices stay on the terrain instead of floating past its edge.
+            const float x = std::clamp(g.Vertices[v].x + Hash01(seed + 2) * g.CellSizeX - g.CellSizeX / 2,
+                                       -g.SizeX / 2, g.SizeX / 2);
+            const float z = std::clamp(g.Vertices[v].z + Hash01(seed + 3) * g.CellSizeZ - g.CellSizeZ / 2,
+                                       -g.SizeZ / 2, g.SizeZ / 2);
             const float y = g.Height(x, z);
             // Two quads crossing at right angles; v = 1 at the ground, 0 at the tips.
             const float quad[6][3] = {{-w, 0, 0}, {-w, h, 1}, {w, h, 2}, {-w, 0, 0}, {w, h, 2}, {w, 0, 3}};
