@@ -28,3 +28,7 @@ bool GenerateTextures(const std::string& dataRoot);
 // alpha-blended emitters) and Data/Textures/spark.png (a hot star on black, for additive ones),
 // 64 x 64.
 bool GenerateParticles(const std::string& dataRoot);
+// Terrain: the ground materials Data/Textures/Terra/{grass,rock,sand}.jpg (128 x 128, seamless)
+// and the black base Black.bmp, the grass blades Data/Textures/Grass/blades.png and the decal
+// Data/Textures/Decals/scorch.png (64 x 64, shaped by alpha).
+bool GenerateTerrain(const std::string& dataRoot);
