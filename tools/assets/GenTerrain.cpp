@@ -114,7 +114,8 @@ bool Blades(const std::string& path) {
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             const float up = float(h - 1 - y) / float(h - 1);  // 0 at the ground, 1 at the top
-            float cover = 0, shade = 0;
+            // Clear texels keep the blade colour, so filtering at the edges does not darken them.
+            float cover = 0, shade = 0.7f;
             for (const Blade& b : blades) {
                 if (up > b.Height) continue;
                 const float t = up / b.Height;

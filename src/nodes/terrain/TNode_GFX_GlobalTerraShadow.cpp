@@ -22,6 +22,12 @@ void TNode_GFX_GlobalTerraShadow::Detach() {
     CBufferManager* buffers = ServicesOf(Scene).Buffers;
     if (buffers && buffers == BufferSource && Buffer >= 0) buffers->ReleaseVertexBuffer(Buffer);
     Buffer = -1;
+    // The three surfaces are 12 MB together and belong to this modifier alone.
+    if (CTextureManager* textures = ServicesOf(Scene).Textures; textures && textures == TextureSource)
+        for (TTextureHandle* t : {&WorkTarget, &ShadowTarget, &DepthTarget}) {
+            if (t->Index >= 0) textures->Free(t->Index);
+            *t = TTextureHandle();
+        }
     if (Scene) Scene->UnregisterRender(this);
 }
 
