@@ -25,6 +25,10 @@
 #include "nodes/logic/TNode_StaticCamera.h"
 #include "nodes/logic/TNode_Track.h"
 #include "nodes/logic/TNode_Triger.h"
+#include "nodes/terrain/TNode_GFX_GlobalTerraShadow.h"
+#include "nodes/terrain/TNode_GFX_TerraDecal.h"
+#include "nodes/terrain/TNode_GFX_TerraGrass.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "scene/TTypeRegistry.h"
 #include "sound/TNode_Music.h"
 #include "sound/TNode_Sound.h"
@@ -190,6 +194,17 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                                  .SavesPosition = true,
                                                  .SavesScale = false,
                                                  .SavesRotation = false});
+    Node<TNode_Terra>(registry, {.TypeName = "Terrain",
+                                 .Kind = "GeomObj",
+                                 .Category = "Geometry",
+                                 .Caption = "Terrain",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Terra_GUI.txt",
+                                 .PropertyPanel = "",
+                                 .CanCopy = true,
+                                 .ShownWhileRunning = true,
+                                 .SavesPosition = true,
+                                 .SavesScale = true,
+                                 .SavesRotation = true});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",
@@ -301,6 +316,16 @@ void RegisterAllTypes(TTypeRegistry& registry) {
     Modifier<TNode_GFX_PL_Flare>(registry, {.TypeName = "PtL Flare",
                                             .PanelFile = "Data\\Editor\\Node GUI\\GFX_PL_Flare_GUI.txt",
                                             .Targets = {"PointLight"}});
+    Modifier<TNode_GFX_GlobalTerraShadow>(registry,
+                                          {.TypeName = "GlobalShadow",
+                                           .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraGlShadow_GUI.txt",
+                                           .Targets = {"Terrain"}});
+    Modifier<TNode_GFX_TerraDecal>(registry, {.TypeName = "Decals",
+                                              .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraDecals_GUI.txt",
+                                              .Targets = {"Terrain"}});
+    Modifier<TNode_GFX_TerraGrass>(registry, {.TypeName = "Grass",
+                                              .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraGrass_GUI.txt",
+                                              .Targets = {"Terrain"}});
     Modifier<TNode_GFX_Track>(registry,
                               {.TypeName = "Track",
                                .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",

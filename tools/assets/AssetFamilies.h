@@ -33,3 +33,7 @@ bool GenerateParticles(const std::string& dataRoot);
 bool GenerateGui(const std::string& dataRoot);
 // Font: Data/GUI/Font.tga (512 x 256, 32 x 32 cells) and Data/GUI/FontWidth.ini from DejaVu Sans.
 bool GenerateGuiFont(const std::string& dataRoot);
+// Terrain: the ground materials Data/Textures/Terra/{grass,rock,sand}.jpg (128 x 128, seamless)
+// and the black base Black.bmp, the grass blades Data/Textures/Grass/blades.png and the decal
+// Data/Textures/Decals/scorch.png (64 x 64, shaped by alpha).
+bool GenerateTerrain(const std::string& dataRoot);

@@ -15,6 +15,7 @@ const TAssetFamily kFamilies[] = {
     {"particles", "Data/Textures: smoke.png, spark.png", GenerateParticles},
     {"gui", "Data/GUI: gui_skin.tga, Skin.txt, Pallete.jpg, Pointer.tga, ColorArrow.tga", GenerateGui},
     {"font", "Data/GUI: Font.tga, FontWidth.ini (from DejaVu Sans)", GenerateGuiFont},
+    {"terrain", "Data/Textures: Terra/*, Grass/blades.png, Decals/scorch.png", GenerateTerrain},
 };
 
 void Usage(FILE* out) {
