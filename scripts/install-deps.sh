@@ -8,7 +8,7 @@ packages=(
   libtinyxml2-dev
   libassimp-dev assimp-testmodels
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libstb-dev
-  xvfb xauth xdotool libx11-dev
+  xvfb xauth xdotool libx11-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
   libunarr-dev
 )
