@@ -43,7 +43,7 @@ file(CREATE_LINK ${_saver_from_hacks} ${PROJECT_BINARY_DIR}/hacklink/tavik-saver
 install(FILES ${PROJECT_BINARY_DIR}/hacklink/tavik-saver DESTINATION ${TAVIK_INSTALL_HACKDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/xscreensaver/tavik-saver.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavik)
 
 # cpack -G DEB (scripts/package.sh): the dependencies come from the programs' own libraries.
 set(CPACK_PACKAGE_NAME tavik)
