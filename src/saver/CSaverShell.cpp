@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "packed/InstalledData.h"
 #include "packed/PackedData.h"
 #include "packed/TRarWriter.h"
 #include "platform/Log.h"
@@ -137,15 +138,18 @@ int RunSaverShell(int variant, const TSaverServices& services, int argc, char** 
         fprintf(stderr, "%s: %s\n\n%s", program, command.Error.c_str(), SaverUsage(program).c_str());
         return 2;
     }
-    if (!command.DataFolder.empty()) {
+    // Without an appended archive, a Data.data beside the program or a folder named on the
+    // command line, an installed saver plays the Data folder installed with it.
+    std::string folder = command.DataFolder;
+    if (folder.empty() && LoadPackedData(kPackedDataId).size == 0) folder = InstalledDataFolder();
+    if (!folder.empty()) {
         // The folder is packed in memory as the archive would be: every reader then finds it
         // the one way it always does.
         TRarWriter writer;
         std::string why;
-        if (!std::filesystem::is_directory(command.DataFolder) ||
-            !writer.AddFolder(command.DataFolder.c_str(), "Data", &why)) {
-            fprintf(stderr, "%s: --data %s: %s\n", program, command.DataFolder.c_str(),
-                    why.empty() ? "not a folder" : why.c_str());
+        if (!std::filesystem::is_directory(folder) || !writer.AddFolder(folder.c_str(), "Data", &why)) {
+            fprintf(stderr, "%s: %s %s: %s\n", program, command.DataFolder.empty() ? "installed data" : "--data",
+                    folder.c_str(), why.empty() ? "not a folder" : why.c_str());
             return 1;
         }
         SetPackedDataImage(kPackedDataId, writer.Finish());

@@ -168,6 +168,7 @@ private:
     bool OpenDevice(const char* failure);
     int RunSaver();
     int RunRecording();
+    int RecordVideo();
     void RunPreview();
     // 1 when the settings file was to be made and could not be written.
     int RunConfig();

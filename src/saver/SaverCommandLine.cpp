@@ -231,6 +231,22 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
             }
         } else if (IsOption(a, "fps")) {
             cmd.ShowFPS = true;
+        } else if (IsOption(a, "no-clock")) {
+            cmd.ClockHours = 0;
+        } else if (IsOption(a, "clock-12")) {
+            cmd.ClockHours = 12;
+        } else if (IsOption(a, "clock-24")) {
+            cmd.ClockHours = 24;
+        } else if (IsOption(a, "no-sound")) {
+            cmd.NoSound = true;
+        } else if (IsOption(a, "volume")) {
+            const char* v = i + 1 < argc ? argv[++i] : nullptr;
+            int64_t n = 0;
+            if (v && ParseCount(v, 100, n))
+                cmd.Volume = int(n);
+            else if (cmd.Error.empty())
+                cmd.Error = std::string("The option ") + a + " needs a volume from 0 to 100" +
+                            (v ? std::string(", not '") + v + "'" : std::string());
         } else if (IsOption(a, "max-fps") || IsOption(a, "delay")) {
             const bool fps = IsOption(a, "max-fps");
             const char* v = i + 1 < argc ? argv[++i] : nullptr;
@@ -324,12 +340,16 @@ std::string SaverUsage(const char* program) {
            "  -window-id ID   run inside the X window ID (decimal or 0x hex); a signal ends it\n"
            "  -window         the same as /t\n"
            "  -fps            show the frame rate\n"
+           "  -no-clock, -clock-12, -clock-24  hide the clock, or show it with 12 or 24 hours\n"
+           "  -no-sound       play no music and no sounds\n"
+           "  -volume N       master volume, 0 to 100\n"
            "  --max-fps N     draw at most N frames a second (0: no limit; the settings' MaxFPS,\n"
            "                  30 unless changed, otherwise)\n"
            "  -delay US       give each frame US microseconds, as the daemon's hacks do (0: no limit)\n"
            "  --record DIR --frames N [--size WxH] [--step MS] [--clock HH:MM:SS]\n"
            "                  draw N frames off-screen at a fixed time step and write\n"
-           "                  DIR/frame_0000.png ... and DIR/camera.txt (as fast as they are drawn)\n"
+           "                  DIR/frame_0000.png ... and DIR/camera.txt (as fast as they are drawn);\n"
+           "                  a DIR ending in .mp4 or .webm is one video made by ffmpeg instead\n"
            "  --log FILE      write the log to FILE\n"
            "  --data DIR      play the plain Data folder DIR instead of the packed data (the\n"
            "                  TAVIK_DATA variable does the same)\n"

@@ -31,6 +31,12 @@ struct TSaverCommand {
     // --max-fps N or the daemon's -delay MICROSECONDS: the time a frame is given, 0 for no
     // limit; -1 when neither was given (the settings decide). The last one given counts.
     int64_t FrameMicroseconds = -1;
+    // What the XScreenSaver settings offer over the user's settings file: -no-clock, -clock-12
+    // or -clock-24 (0 none, 12, 24; -1 the settings decide), -no-sound, -volume 0..100 (-1 the
+    // settings decide).
+    int ClockHours = -1;
+    bool NoSound = false;
+    int Volume = -1;
 
     // --record DIR --frames N [--size WxH] [--step MS] [--clock HH:MM:SS]
     std::string RecordFolder;

@@ -87,6 +87,14 @@ void CSaverShell::ApplyUserSettings() {
     ReadUserSettings(SettingsPath().c_str(), Settings);
     OnBeforeStart();
     if (Command.ShowFPS) Settings.ShowFPS = true;
+    // The daemon's settings dialog passes these on every start: they win over the file.
+    if (Command.ClockHours == 0) Settings.ShowTime = false;
+    if (Command.ClockHours > 0) {
+        Settings.ShowTime = true;
+        Settings.DigClock24H = Command.ClockHours == 24;
+    }
+    if (Command.NoSound) Settings.EnableMusic = Settings.EnableSFX = false;
+    if (Command.Volume >= 0) Settings.MasterVolume = Command.Volume;
     CRenderDevice& device = Services.Device;
     device.Video().SetMode(uint32_t(std::max(Settings.Width, 0)), uint32_t(std::max(Settings.Height, 0)),
                    uint32_t(std::max(Settings.BitCount, 0)), uint32_t(std::max(Settings.FSAA, 0)));

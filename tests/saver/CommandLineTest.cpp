@@ -195,6 +195,35 @@ TEST(SaverCommandLine, FrameRateLimits) {
     EXPECT_NE(std::string(SaverUsage("tavik-saver")).find("-delay"), std::string::npos);
 }
 
+// The options the XScreenSaver settings pass over the user's settings file.
+TEST(SaverCommandLine, DaemonSettingsOptions) {
+    struct Case {
+        std::vector<const char*> Args;
+        int ClockHours;
+        bool NoSound;
+        int Volume;
+    };
+    const Case cases[] = {
+        {{"-root"}, -1, false, -1},
+        {{"-root", "-no-clock", "-no-sound", "-volume", "0"}, 0, true, 0},
+        {{"-clock-24", "-volume", "100", "-root"}, 24, false, 100},
+        {{"--clock-12", "/t"}, 12, false, -1},
+        {{"-no-clock", "-clock-24", "/t"}, 24, false, -1},  // the last one given counts
+    };
+    for (const Case& c : cases) {
+        TSaverCommand cmd = Parse(c.Args);
+        EXPECT_TRUE(cmd.Error.empty()) << cmd.Error;
+        EXPECT_EQ(cmd.ClockHours, c.ClockHours) << c.Args[0];
+        EXPECT_EQ(cmd.NoSound, c.NoSound) << c.Args[0];
+        EXPECT_EQ(cmd.Volume, c.Volume) << c.Args[0];
+    }
+    EXPECT_EQ(Parse({"-root", "-no-sound"}).Mode, SaverMode::FullScreen);
+    for (std::vector<const char*> bad : {std::vector<const char*>{"-volume", "101"}, {"-volume", "loud"}, {"-root", "-volume"}}) {
+        TSaverCommand cmd = Parse(bad);
+        EXPECT_NE(cmd.Error.find("-volume"), std::string::npos) << cmd.Error;
+    }
+}
+
 // What stops a run before it starts (exit status 2), and what only asks for a text.
 TEST(SaverCommandLine, HelpVersionAndMistakesThatStopTheRun) {
     for (const char* help : {"--help", "-h", "-?", "/?"}) {

@@ -39,7 +39,8 @@ struct Rgb {
 class SaverRecording : public ::testing::Test {
 protected:
     // Runs the packed saver; the frames land in Dir/rec.
-    bool Record(const std::vector<uint8_t>& archive, std::vector<std::string> extra = {}, bool pack = true) {
+    bool Record(const std::vector<uint8_t>& archive, std::vector<std::string> extra = {}, bool pack = true,
+                std::vector<std::string> env = {}) {
         std::string program = Dir.Path("tavik-saver");
         if (pack) {
             if (!PackSaver(archive, program)) return false;
@@ -51,8 +52,8 @@ protected:
                                          "--clock", "12:34:56"};
         args.insert(args.end(), extra.begin(), extra.end());
         SaverProcess saver;
-        EXPECT_TRUE(saver.Start(program, args, {"XDG_CONFIG_HOME=" + Dir.Path("config"), "DISPLAY=", "WAYLAND_DISPLAY="},
-                                Dir.Path("output.txt")));
+        env.insert(env.end(), {"XDG_CONFIG_HOME=" + Dir.Path("config"), "DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_TRUE(saver.Start(program, args, env, Dir.Path("output.txt")));
         EXPECT_TRUE(saver.Wait(60000)) << "the recording did not end";
         Output = ReadText(Dir.Path("output.txt"));
         return saver.ExitedWith(0);
@@ -193,6 +194,38 @@ TEST_F(SaverRecording, AFolderThatCannotBeMadeFails) {
     Dir.Write("rec", "a file where the folder should be");
     EXPECT_FALSE(Record(SaverArchive({}, {})));
     EXPECT_NE(Output.find("Cannot make the folder"), std::string::npos) << Output;
+}
+
+// A target named .mp4 or .webm is one video: raw frames piped into ffmpeg (here a stand-in that
+// keeps what it was given), a clear message when there is no ffmpeg, a failure when it fails.
+TEST_F(SaverRecording, AVideoGoesThroughFfmpegOrSaysWhyNot) {
+    const std::vector<uint8_t> archive = SaverArchive({{"Data\\Scene.xml", kScene}}, {"Digits"});
+    const std::string args = Dir.Path("ffmpeg-args.txt"), frames = Dir.Path("ffmpeg-frames.raw");
+    Dir.Write("bin/ffmpeg", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args + "'\ncat > '" + frames + "'\n");
+    Dir.Write("broken/ffmpeg", "#!/bin/sh\nexit 1\n");
+    Dir.Write("none/.keep", "");
+    for (const char* ffmpeg : {"bin/ffmpeg", "broken/ffmpeg"})
+        std::filesystem::permissions(Dir.Path(ffmpeg), std::filesystem::perms::owner_all);
+    auto path = [&](const char* folder) { return "PATH=" + Dir.Path(folder) + ":/usr/bin:/bin"; };
+
+    struct Case {
+        const char* Target;
+        const char* Codec;
+    };
+    for (const Case& c : {Case{"movie.mp4", "libx264"}, Case{"movie.WEBM", "libvpx-vp9"}}) {
+        ASSERT_TRUE(Record(archive, {"--record", Dir.Path(c.Target)}, true, {path("bin")})) << Output;
+        const std::string given = ReadText(args);
+        for (std::string expected : {std::string("rawvideo"), std::string("rgba"), std::string("160x120"),
+                                     std::string("\n25\n"), std::string(c.Codec), Dir.Path(c.Target) + "\n"})
+            EXPECT_NE(given.find(expected), std::string::npos) << expected << " not in\n" << given;
+        EXPECT_EQ(std::filesystem::file_size(frames), size_t(25) * kWidth * kHeight * 4) << c.Target;
+        EXPECT_FALSE(std::filesystem::exists(Dir.Path("rec"))) << "frames were written as pictures as well";
+    }
+
+    EXPECT_FALSE(Record(archive, {"--record", Dir.Path("movie.mp4")}, true, {path("none")}));
+    EXPECT_NE(Output.find("needs ffmpeg on the PATH"), std::string::npos) << Output;
+    EXPECT_FALSE(Record(archive, {"--record", Dir.Path("movie.mp4")}, true, {path("broken")}));
+    EXPECT_NE(Output.find("ffmpeg"), std::string::npos) << Output;
 }
 
 }  // namespace
