@@ -122,9 +122,9 @@ void CGuiFont::CenterText(std::string_view text, float& x, float& y, float boxWi
     y = y + boxHeight / 2 - size / 2;
 }
 
-int CGuiFont::LayoutText(std::string_view text, const TGuiRect& clip, float x, float y, float size, bool justify,
-                         TGuiQuad* out, int capacity) const {
-    if (!out || capacity <= 0) return 0;
+template <class TSink>
+void CGuiFont::ForEachGlyph(std::string_view text, const TGuiRect& clip, float x, float y, float size, bool justify,
+                            TSink&& sink) const {
     // Justified text spreads over the clip width only when it nearly fills it already.
     float spread = 0;
     if (justify && clip.width > 0) {
@@ -134,8 +134,7 @@ int CGuiFont::LayoutText(std::string_view text, const TGuiRect& clip, float x, f
     float pen = x;
     float measuredSoFar = 0;
     float shift = 0;
-    int count = 0;
-    for (size_t i = 0; i < text.size() && count < capacity; ++i) {
+    for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const int glyph = GlyphOf(c);
         const float w = size * kSizeFactor * float(Widths[glyph]) / kCellWidth;
@@ -145,28 +144,40 @@ int CGuiFont::LayoutText(std::string_view text, const TGuiRect& clip, float x, f
         q.y = y;
         q.width = w;
         q.height = size;
-        if (ClipGuiQuad(clip, q)) out[count++] = q;
+        if (ClipGuiQuad(clip, q) && !sink(q)) return;
         pen += kAdvance * w;
         measuredSoFar += w;
     }
+}
+
+int CGuiFont::LayoutText(std::string_view text, const TGuiRect& clip, float x, float y, float size, bool justify,
+                         TGuiQuad* out, int capacity) const {
+    if (!out || capacity <= 0) return 0;
+    int count = 0;
+    ForEachGlyph(text, clip, x, y, size, justify, [&](const TGuiQuad& q) {
+        out[count++] = q;
+        return count < capacity;
+    });
     return count;
 }
 
 int CGuiFont::DrawText(std::string_view text, const TGuiRect& clip, float x, float y, float size, uint32_t color,
                        bool justify, float z) {
     if (!CanDraw() || text.empty()) return 0;
-    std::vector<TGuiQuad> quads(text.size());
-    const int count = LayoutText(text, clip, x, y, size, justify, quads.data(), int(quads.size()));
     Textures->Bind(0, FontTexture.Index);
     int calls = 0;
-    for (int start = 0; start < count; start += kBatchGlyphs) {
-        if (!Buffers->BeginQuads(VertexBuffer)) break;
-        const int end = std::min(count, start + kBatchGlyphs);
-        for (int i = start; i < end; ++i) {
-            const TGuiQuad& q = quads[size_t(i)];
-            Buffers->AddQuad(q.x, q.y, q.width, q.height, color, q.left, q.top, q.right, q.bottom, z);
+    int inBatch = 0;
+    bool open = false;
+    ForEachGlyph(text, clip, x, y, size, justify, [&](const TGuiQuad& q) {
+        if (!open && !(open = Buffers->BeginQuads(VertexBuffer))) return false;
+        Buffers->AddQuad(q.x, q.y, q.width, q.height, color, q.left, q.top, q.right, q.bottom, z);
+        if (++inBatch == kBatchGlyphs) {
+            calls += Buffers->EndQuads(true) > 0;
+            open = false;
+            inBatch = 0;
         }
-        if (Buffers->EndQuads(true) > 0) ++calls;
-    }
+        return true;
+    });
+    if (open) calls += Buffers->EndQuads(true) > 0;
     return calls;
 }

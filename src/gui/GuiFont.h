@@ -62,6 +62,11 @@ public:
     const TTextureHandle& Texture() const { return FontTexture; }
 
 private:
+    // Calls sink(quad) for each glyph left after clipping, in order; a false answer stops.
+    template <class TSink>
+    void ForEachGlyph(std::string_view text, const TGuiRect& clip, float x, float y, float size, bool justify,
+                      TSink&& sink) const;
+
     int Widths[kGlyphCount];
     TTextureHandle FontTexture;
     CRenderDevice* Device = nullptr;

@@ -130,6 +130,20 @@ TEST(GuiFont, GlyphsAreClippedAndSkippedOutside) {
     EXPECT_EQ(font.LayoutText("abcd", {0.5f, 0, 0.1f, 0.05f}, 0, 0, size, false, q, 4), 0);
 }
 
+TEST(GuiFont, TheShippedWidthsCoverEveryGlyph) {
+    CGuiFont font;
+    ASSERT_TRUE(font.LoadWidths(CGuiFont::kWidthFile));
+    // Narrow and wide letters differ, and only a few very wide signs fill the whole cell (the
+    // value every glyph gets from a missing or short file).
+    EXPECT_LT(font.Width('i' - 32), font.Width('W' - 32));
+    int fullCells = 0;
+    for (int g = 0; g < CGuiFont::kGlyphCount; ++g) {
+        EXPECT_GE(font.Width(g), 2) << g;
+        fullCells += font.Width(g) == CGuiFont::kCellWidth;
+    }
+    EXPECT_LE(fullCells, 3);
+}
+
 class GuiFontDraw : public fxtest::RenderFixture<CRecordingBackend> {};
 
 TEST_F(GuiFontDraw, LongTextIsDrawnInBatchesOf256Glyphs) {

@@ -28,3 +28,8 @@ bool GenerateTextures(const std::string& dataRoot);
 // alpha-blended emitters) and Data/Textures/spark.png (a hot star on black, for additive ones),
 // 64 x 64.
 bool GenerateParticles(const std::string& dataRoot);
+// GUI: the skin texture Data/GUI/gui_skin.tga (512 x 512) with its elements Data/GUI/Skin.txt,
+// and the colour picker's Data/GUI/Pallete.jpg, Pointer.tga and ColorArrow.tga.
+bool GenerateGui(const std::string& dataRoot);
+// Font: Data/GUI/Font.tga (512 x 256, 32 x 32 cells) and Data/GUI/FontWidth.ini from DejaVu Sans.
+bool GenerateGuiFont(const std::string& dataRoot);

@@ -13,6 +13,8 @@ const TAssetFamily kFamilies[] = {
     {"saver", "Data/Digits, Data/Notification, Data/Bitmap/Preview.bmp, Data/cfg", GenerateSaver},
     {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png, Sun/corona*.tga", GenerateTextures},
     {"particles", "Data/Textures: smoke.png, spark.png", GenerateParticles},
+    {"gui", "Data/GUI: gui_skin.tga, Skin.txt, Pallete.jpg, Pointer.tga, ColorArrow.tga", GenerateGui},
+    {"font", "Data/GUI: Font.tga, FontWidth.ini (from DejaVu Sans)", GenerateGuiFont},
 };
 
 void Usage(FILE* out) {
