@@ -123,3 +123,13 @@ void GUI_ListBox::Draw(const TGuiDraw& draw) {
     }
     draw.Skin.DrawElement(SKIN_LIST_FRAME, clip, rect, WhiteColor(), Z);
 }
+
+void GUI_ListBox::SetWidth(float w) {
+    Width = w;
+    UpdateScroll();
+}
+
+void GUI_ListBox::SetHeight(float h) {
+    Height = h;
+    UpdateScroll();
+}

@@ -12,6 +12,8 @@ public:
     const char* GetTypeName() const override { return "ListBox"; }
     bool CanTakeFocus() const override { return true; }
     void ApplySkin(const GUI_Skin& skin) override;
+    void SetWidth(float w) override;
+    void SetHeight(float h) override;
     void OnLeftDown(float x, float y) override;
     void OnMouseMove(float x, float y) override;
     void OnLeftUp(float x, float y) override;

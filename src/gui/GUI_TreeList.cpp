@@ -411,3 +411,13 @@ void GUI_TreeList::Draw(const TGuiDraw& draw) {
     }
     draw.Skin.DrawElement(SKIN_LIST_FRAME, clip, rect, WhiteColor(), Z);
 }
+
+void GUI_TreeList::SetWidth(float w) {
+    Width = w;
+    UpdateScroll();
+}
+
+void GUI_TreeList::SetHeight(float h) {
+    Height = h;
+    UpdateScroll();
+}

@@ -35,6 +35,8 @@ public:
     const char* GetTypeName() const override { return "TreeList"; }
     bool CanTakeFocus() const override { return true; }
     void ApplySkin(const GUI_Skin& skin) override;
+    void SetWidth(float w) override;
+    void SetHeight(float h) override;
     void OnLeftDown(float x, float y) override;
     void OnLeftUp(float x, float y) override;
     void OnDoubleClick(float x, float y) override;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewGui.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Clock.h"
@@ -33,7 +34,8 @@ void Usage(FILE* to) {
             "  --out FILE.png   draw off-screen (no display needed) and save the frame\n"
             "  --size WxH       frame size off-screen (default 256x256)\n"
             "  --frames N       close the window after N frames (default: until Esc or close)\n"
-            "  --brightness B   brightness as in video.ini (100 = neutral)\n");
+            "  --brightness B   brightness as in video.ini (100 = neutral)\n"
+            "  --gui FILE       show a GUI description file instead (--gui FILE --help for more)\n");
 }
 
 struct TCard {
@@ -124,6 +126,8 @@ struct TCard {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--gui") == 0) return RunViewGui(argc, argv);
     const char* out = nullptr;
     int width = 256, height = 256, frames = -1;
     int32_t brightness = 100;
