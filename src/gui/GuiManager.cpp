@@ -68,7 +68,11 @@ void GuiManager::Release() {
 
 int32_t GuiManager::NextMouseState(int32_t state, bool left, bool right) {
     switch (state) {
-    case kIdle: return left ? kLeftPressed : right ? kRightPressed : kIdle;
+    // A release frame is followed by a new press at once when the button is down again: on a
+    // slow frame both fall between two reads, and going through idle first would lose it.
+    case kIdle:
+    case kLeftReleased:
+    case kRightReleased: return left ? kLeftPressed : right ? kRightPressed : kIdle;
     case kLeftPressed:
     case kLeftHeld: return left ? kLeftHeld : kLeftReleased;
     case kRightPressed:

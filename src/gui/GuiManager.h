@@ -57,7 +57,7 @@ public:
     // The next state of the button machine from the held left and right buttons. A click
     // shorter than a frame (pressed and released between two reads) goes 1 -> 3 and 4 -> 6; after
     // a double or triple click the state stays while the button is held: a held button is not a
-    // new press.
+    // new press; a press right after a release frame is a press, not lost on the way to idle.
     static int32_t NextMouseState(int32_t state, bool left, bool right);
 
     Base_Widget& Root() { return RootWidget; }
