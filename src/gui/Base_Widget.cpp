@@ -106,6 +106,12 @@ void Base_Widget::Hide() {
     Visible = false;
     // Whatever inside it holds the focus would go on taking keys while nobody sees it.
     if (g_Focus && g_Focus->IsInside(this)) g_Focus->SetFocus(false);
+    NotifyHidden();
+}
+
+void Base_Widget::NotifyHidden() {
+    OnHidden();
+    for (size_t i = 0; i < Children.size(); i++) Children[i]->NotifyHidden();
 }
 
 void Base_Widget::FitToParent(bool withInsets) {

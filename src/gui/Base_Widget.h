@@ -145,6 +145,8 @@ public:
     virtual void OnKeys(const CInput&) {}
     virtual void OnFocusLost();
     virtual void OnFocusGained();
+    // This widget or an ancestor was hidden (an open drop-down closes).
+    virtual void OnHidden() {}
 
     // The process-wide focus holder; null when nothing has focus.
     static Base_Widget* Focused_();
@@ -179,5 +181,6 @@ protected:
     GUI_Command* Command = nullptr;
 
 private:
+    void NotifyHidden();
     void RouteDown(int kind, float x, float y);
 };

@@ -80,11 +80,6 @@ void GUI_ComboBox::Close(bool report) {
     if (report && Items.Selected != SelectionAtOpen) Report(GUI_EV_COMBO);
 }
 
-void GUI_ComboBox::Hide() {
-    Close(false);
-    Base_Widget::Hide();
-}
-
 void GUI_ComboBox::OnLeftDown(float x, float y) {
     if (!Open) {
         Open = true;

@@ -16,7 +16,7 @@ public:
     bool CanTakeFocus() const override { return true; }
     void ApplySkin(const GUI_Skin& skin) override;
     TGuiRect GetVisibleRect(bool clientOnly) const override;
-    void Hide() override;
+    void OnHidden() override { Close(false); }
     void OnLeftDown(float x, float y) override;
     void OnMouseMove(float x, float y) override;
     void OnWheel(float amount) override;
