@@ -37,7 +37,7 @@ void GuiUsage(FILE* to) {
             "Shows a GUI description file (windows, or a panel file's rollout collectors) with the\n"
             "skin and font of Data/GUI, run from the directory that holds Data.\n"
             "  --out FILE.png   draw off-screen (no display needed) and save the frame\n"
-            "  --size WxH       frame or window size (default 1024x768)\n"
+            "  --size WxH       frame size off-screen (default 1024x768; a window is 800x600)\n"
             "  --frames N       close the window after N frames (default: until Esc or close)\n"
             "  --samples        fill empty lists, combo boxes, trees and tab controls with sample rows\n"
             "  --dump           print the widget tree (type, name, text, rectangle, state) at the end;\n"
