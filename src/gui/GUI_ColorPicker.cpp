@@ -87,10 +87,11 @@ void GUI_ColorPicker::Build(const GUI_Skin& skin, CTextureManager* textures) {
     const char* labels[3] = {"R", "G", "B"};
     for (int i = 0; i < 3; i++) {
         auto* label = static_cast<GUI_Static*>(MakeChild(this, new GUI_Static, "", skin, GuiPx(330),
-                                                         GuiPy(90 + 30 * i), GuiPx(20), GuiPy(22)));
+                                                         GuiPy(90 + 30 * i), GuiPx(18), GuiPy(22)));
         label->SetText(labels[i]);
+        label->SetTextCentred(true);
         Base_Widget* f =
-            MakeChild(this, new GUI_EditBox, fields[i], skin, GuiPx(350), GuiPy(90 + 30 * i), GuiPx(60), GuiPy(22));
+            MakeChild(this, new GUI_EditBox, fields[i], skin, GuiPx(352), GuiPy(90 + 30 * i), GuiPx(58), GuiPy(22));
         f->SetStyle(GUI_EditBox::kUnsigned);
     }
     for (int i = 0; i < 2; i++) {
