@@ -72,6 +72,7 @@ void CInput::AcquireKeyboard(bool on) {
         // Key releases do not reach an inactive window: nothing stays held.
         memset(Keys, 0, sizeof Keys);
         Pending.clear();
+        PendingText.clear();
         EventCount = 0;
     }
 }
@@ -96,6 +97,11 @@ void CInput::HandleEvent(const TWindowEvent& e) {
         if (e.Key <= 0 || e.Key > 255) return;
         if (Pending.size() >= kMaxPending) Pending.pop_front();
         Pending.push_back({uint32_t(e.Key), e.Type == WindowEventType::KeyDown ? 0x80u : 0u});
+        return;
+    case WindowEventType::TextInput:
+        if (!HasKeyboard || !KeyboardAcquired) return;
+        TextEvents = true;
+        AppendUtf8AsBytes(PendingText, e.Text, kMaxTypedText);
         return;
     case WindowEventType::MouseMove:
         if (!HasMouse || !MouseAcquired) return;
@@ -124,8 +130,33 @@ void CInput::HandleEvent(const TWindowEvent& e) {
     }
 }
 
+void CInput::AppendUtf8AsBytes(std::string& out, const char* utf8, size_t limit) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p && out.size() < limit) {
+        unsigned c = *p;
+        int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0) {
+            out += '?';
+            p++;
+            continue;
+        }
+        uint32_t code = more == 0 ? c : c & (0x3F >> more);
+        int i = 1;
+        for (; i <= more && (p[i] & 0xC0) == 0x80; i++) code = (code << 6) | (p[i] & 0x3F);
+        if (i <= more) {  // cut short: the broken lead byte alone becomes "?"
+            out += '?';
+            p++;
+            continue;
+        }
+        out += code < 256 ? static_cast<char>(code) : '?';
+        p += 1 + more;
+    }
+}
+
 void CInput::ReadKeyboard() {
     EventCount = 0;
+    FrameText.swap(PendingText);
+    PendingText.clear();
     if (!HasKeyboard) return;
     // The held state follows the events taken, so it always agrees with what the frame saw.
     while (EventCount < kMaxEvents && !Pending.empty()) {
@@ -184,6 +215,9 @@ void CInput::Release() {
     Exclusive = false;
     CapsLockOn = false;
     Pending.clear();
+    TextEvents = false;
+    PendingText.clear();
+    FrameText.clear();
     EventCount = 0;
     memset(Keys, 0, sizeof Keys);
     MouseState = TMouseState();

@@ -8,6 +8,7 @@
 // frame holds wait for the next one instead of being dropped.
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/window/Events.h"
 
@@ -51,6 +52,14 @@ public:
     // The character of the frame's first key event when it is a key-down with a character,
     // else -1.
     int TypedChar() const;
+    // The text typed this frame as the keyboard layout made it, one byte per character (codes
+    // above 255 become "?"); empty when none. HasTextInput: the window system sends typed text,
+    // so TypedText is what a text field takes and TypedChar is only the fallback.
+    const std::string& TypedText() const { return FrameText; }
+    bool HasTextInput() const { return TextEvents; }
+    static constexpr size_t kMaxTypedText = 256;
+    // Appends UTF-8 text as bytes of codes 0..255, "?" for the rest and for broken sequences.
+    static void AppendUtf8AsBytes(std::string& out, const char* utf8, size_t limit);
     void Release();
 
     // The character of a keyboard code, plain and shifted; false for keys without one.
@@ -64,6 +73,8 @@ private:
     bool MouseAcquired = false;
     bool Exclusive = false;
     bool CapsLockOn = false;
+    bool TextEvents = false;
+    std::string PendingText, FrameText;
     std::deque<TKeyEvent> Pending;
     int32_t PendingX = 0, PendingY = 0, PendingZ = 0;
     bool ButtonDown[4] = {};

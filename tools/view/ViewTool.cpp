@@ -4,8 +4,10 @@
 // lives in its own file; this one reads the command line and picks the mode.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "ViewGui.h"
 #include "ViewTool.h"
 
 namespace {
@@ -29,12 +31,15 @@ void Usage(FILE* to) {
             "  --data DIR       the Data folder with the shaders (default: $TAVIK_DATA, ./Data,\n"
             "                   then the installed one)\n"
             "  --brightness B   brightness as in video.ini (100 = neutral)\n"
+            "  --gui FILE       show a GUI description file instead (--gui FILE --help for more)\n"
             "  --help           this text\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--gui") == 0) return RunViewGui(argc, argv);
     TViewOptions options;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];

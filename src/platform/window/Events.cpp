@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Video.h"
@@ -62,6 +63,13 @@ bool TranslateEvent(const SDL_Event& e, TWindowEvent& out) {
         out.Wheel = static_cast<int>(std::lround(notches * 120.0f));
         return out.Wheel != 0;
     }
+    case SDL_TEXTINPUT:
+        out.Type = WindowEventType::TextInput;
+        out.WindowId = e.text.windowID;
+        static_assert(sizeof out.Text >= sizeof e.text.text);
+        memcpy(out.Text, e.text.text, sizeof e.text.text);
+        out.Text[sizeof out.Text - 1] = 0;
+        return out.Text[0] != 0;
     case SDL_WINDOWEVENT:
         out.WindowId = e.window.windowID;
         switch (e.window.event) {

@@ -20,6 +20,7 @@ enum class WindowEventType {
     FocusLost,
     Resized,
     Exposed,
+    TextInput,     // text typed, as the keyboard layout makes it (UTF-8 in Text)
 };
 
 struct TWindowEvent {
@@ -34,6 +35,7 @@ struct TWindowEvent {
     int Button = -1;
     int Wheel = 0;         // 120 per notch, positive away from the user
     int Width = 0, Height = 0;
+    char Text[32] = {};    // TextInput: UTF-8, zero-terminated
 };
 
 // Calls handler for every waiting event, in order. Returns the number of events.
