@@ -19,11 +19,12 @@ bool EndsWithNoCase(const std::string& text, const char* end) {
     return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, end) == 0;
 }
 
-bool OpenViewDevice(const TViewOptions& options, CWindow& window, CRenderDevice& device, int width, int height) {
+bool OpenViewDevice(const TViewOptions& options, CWindow& window, CRenderDevice& device, int width, int height,
+                    const char* title) {
     if (!options.Out.empty()) {
         // Off-screen: a display of our own, nothing is asked of a window system.
         SetDisplaySource([] { return VirtualDisplays(); });
-    } else if (!window.Create("Tavik view", width, height)) {
+    } else if (!window.Create(title, width, height)) {
         fprintf(stderr, "tavik-view: no window (no display?); use --out FILE.png to draw off-screen\n");
         return false;
     }
@@ -58,4 +59,12 @@ std::string ViewDataFolder(const TViewOptions& options) {
     if (const char* env = getenv("TAVIK_DATA"); env && *env) return env;
     if (hasShaders("Data")) return fs::absolute("Data", ec).string();
     return InstalledDataFolder();
+}
+
+bool EnterDataParent(const std::string& data) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::current_path(fs::absolute(data, ec).lexically_normal().parent_path(), ec);
+    if (ec) fprintf(stderr, "tavik-view: cannot use the Data folder %s\n", data.c_str());
+    return !ec;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "gui/GUI_ComboBox.h"
@@ -15,11 +16,8 @@
 #include "gui/GuiDump.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTokens.h"
-#include "image/Image.h"
-#include "image/ImageFile.h"
 #include "platform/FrameLimiter.h"
 #include "platform/gfx/GLDevice.h"
-#include "platform/window/Displays.h"
 #include "platform/window/Events.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
@@ -30,19 +28,6 @@
 #include "render/RenderDevice.h"
 
 namespace {
-
-void GuiUsage(FILE* to) {
-    fprintf(to,
-            "Usage: tavik-view --gui FILE [--out FILE.png] [--size WIDTHxHEIGHT] [--frames N] [--dump]\n"
-            "Shows a GUI description file (windows, or a panel file's rollout collectors) with the\n"
-            "skin and font of Data/GUI, run from the directory that holds Data.\n"
-            "  --out FILE.png   draw off-screen (no display needed) and save the frame\n"
-            "  --size WxH       frame size off-screen (default 1024x768; a window is 800x600)\n"
-            "  --frames N       close the window after N frames (default: until Esc or close)\n"
-            "  --samples        fill empty lists, combo boxes, trees and tab controls with sample rows\n"
-            "  --dump           print the widget tree (type, name, text, rectangle, state) at the end;\n"
-            "                   alone, without a display or a device\n");
-}
 
 constexpr const char* kHolder = "IDD_VIEW_PANELS";
 
@@ -108,44 +93,24 @@ void Frame(CRenderDevice& device, GuiManager& gui) {
 
 }  // namespace
 
-int RunViewGui(int argc, char** argv) {
-    const char* file = nullptr;
-    const char* out = nullptr;
-    int width = 1024, height = 768, frames = -1;
-    bool dump = false, samples = false;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        bool more = i + 1 < argc;
-        if (a == "--help" || a == "-h") {
-            GuiUsage(stdout);
-            return 0;
-        } else if (a == "--gui" && more) {
-            file = argv[++i];
-        } else if (a == "--out" && more) {
-            out = argv[++i];
-        } else if (a == "--size" && more) {
-            if (sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 4096 ||
-                height > 4096) {
-                fprintf(stderr, "tavik-view: bad size '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--frames" && more) {
-            frames = atoi(argv[++i]);
-        } else if (a == "--dump") {
-            dump = true;
-        } else if (a == "--samples") {
-            samples = true;
-        } else {
-            fprintf(stderr, "tavik-view: unknown argument '%s'\n", argv[i]);
-            GuiUsage(stderr);
-            return 2;
-        }
-    }
-    if (!file) {
-        fprintf(stderr, "tavik-view: --gui needs a description file\n");
-        GuiUsage(stderr);
-        return 2;
-    }
+int RunViewGui(const TViewOptions& given) {
+    TViewOptions options = given;
+    // The skin and font are read from "Data/GUI" under the Data folder's parent, which becomes the
+    // working directory; the file and the picture stay where they were named.
+    std::error_code ec;
+    const std::string fileText = std::filesystem::absolute(options.Gui, ec).string();
+    const char* file = fileText.c_str();
+    if (!options.Out.empty()) options.Out = std::filesystem::absolute(options.Out, ec).string();
+    const std::string data = ViewDataFolder(options);
+    if (data.empty())
+        fprintf(stderr, "tavik-view: no Data folder with the GUI skin found; name one with --data DIR\n");
+    else
+        EnterDataParent(data);
+    const bool dump = options.Dump, samples = options.Samples;
+    const int frames = options.Frames;
+    const char* out = options.Out.empty() ? nullptr : options.Out.c_str();
+    const int width = options.Width ? options.Width : out ? 1024 : 800;
+    const int height = options.Height ? options.Height : out ? 768 : 600;
 
     GuiManager gui;
     if (dump && !out && frames < 0) {
@@ -160,22 +125,9 @@ int RunViewGui(int argc, char** argv) {
 
     InstallWindowMessages();
     CWindow window;
-    if (out) {
-        SetDisplaySource([] { return VirtualDisplays(); });
-    } else if (!window.Create("Tavik view: GUI", width, height)) {
-        fprintf(stderr, "tavik-view: no window (no display?); use --out FILE.png or --dump\n");
-        return 1;
-    }
     CGLBackend backend;
     CRenderDevice device(backend);
-    if (device.InitD3D() != 0) return 1;
-    device.Video().Settings.Windowed = 1;
-    device.OffscreenWidth = uint32_t(width);
-    device.OffscreenHeight = uint32_t(height);
-    if (device.CreateDevice(out ? nullptr : &window) != 0) {
-        fprintf(stderr, "tavik-view: cannot create an OpenGL 3.3 device\n");
-        return 1;
-    }
+    if (!OpenViewDevice(options, window, device, width, height, "Tavik view: GUI")) return 1;
     CBufferManager buffers(device);
     CTextureManager textures(device);
     textures.Init(device.PresentParams.BackBufferFormat);
@@ -187,15 +139,7 @@ int RunViewGui(int argc, char** argv) {
     } else if (out) {
         Frame(device, gui);
         device.Present();
-        TImage image;
-        if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, uint32_t(width), uint32_t(height), 1, 1) ||
-            !device.Gfx()->ReadFrontBuffer(0, 0, width, height, image.LevelData(0, 0)) ||
-            !SaveImageFile(out, image)) {
-            fprintf(stderr, "tavik-view: cannot save %s\n", out);
-            status = 1;
-        } else {
-            printf("saved %s (%dx%d)\n", out, width, height);
-        }
+        if (!SaveViewFrame(device, out, width, height)) status = 1;
     } else {
         CInput input;
         input.Init(&window, false);

@@ -1,3 +1,5 @@
 #pragma once
 // tavik-view --gui FILE: the GUI description viewer (ViewGui.cpp).
-int RunViewGui(int argc, char** argv);
+#include "ViewTool.h"
+
+int RunViewGui(const TViewOptions& options);

@@ -244,11 +244,7 @@ int RunModelView(const TViewOptions& given) {
     textures.Init(FMT_X8R8G8B8);
     // The effects and the editor's marker meshes are read from "Data/..." under the working
     // directory; the model's own paths are absolute by now.
-    if (!data.empty()) {
-        std::error_code ec;
-        fs::current_path(fs::absolute(data, ec).lexically_normal().parent_path(), ec);
-        if (ec) fprintf(stderr, "tavik-view: cannot use the Data folder %s\n", data.c_str());
-    }
+    if (!data.empty()) EnterDataParent(data);
     effects.SetDevice(device.Gfx());
     effects.LoadAll();
     meshes.SetDevice(&renderer);

@@ -4,7 +4,6 @@
 // lives in its own file; this one reads the command line and picks the mode.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "ViewGui.h"
@@ -31,15 +30,17 @@ void Usage(FILE* to) {
             "  --data DIR       the Data folder with the shaders (default: $TAVIK_DATA, ./Data,\n"
             "                   then the installed one)\n"
             "  --brightness B   brightness as in video.ini (100 = neutral)\n"
-            "  --gui FILE       show a GUI description file instead (--gui FILE --help for more)\n"
+            "  --gui FILE       show a GUI description file (a window file, or a panel file's rollout\n"
+            "                   collectors) with the skin and font of the Data folder: click, type, drag\n"
+            "  --dump           with --gui: print the widget tree (type, name, text, rectangle, state)\n"
+            "                   at the end; alone, without a display or a device\n"
+            "  --samples        with --gui: fill empty lists, combo boxes, trees and tab controls\n"
             "  --help           this text\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (strcmp(argv[i], "--gui") == 0) return RunViewGui(argc, argv);
     TViewOptions options;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
             options.Brightness = atoi(argv[++i]);
         } else if (a == "--data" && more) {
             options.DataFolder = argv[++i];
+        } else if (a == "--gui" && more) {
+            options.Gui = argv[++i];
+        } else if (a == "--dump") {
+            options.Dump = true;
+        } else if (a == "--samples") {
+            options.Samples = true;
         } else if (!a.empty() && a[0] != '-' && options.File.empty()) {
             options.File = a;
         } else {
@@ -74,6 +81,19 @@ int main(int argc, char** argv) {
             Usage(stderr);
             return 2;
         }
+    }
+    if (!options.Gui.empty()) {
+        if (!options.File.empty()) {
+            fprintf(stderr, "tavik-view: --gui shows a description file, not '%s' as well\n", options.File.c_str());
+            Usage(stderr);
+            return 2;
+        }
+        return RunViewGui(options);
+    }
+    if (options.Dump || options.Samples) {
+        fprintf(stderr, "tavik-view: %s goes with --gui FILE\n", options.Dump ? "--dump" : "--samples");
+        Usage(stderr);
+        return 2;
     }
     if (options.File.empty()) return RunTestCard(options);
     if (EndsWithNoCase(options.File, ".xml")) return RunSceneView(options);
