@@ -25,6 +25,10 @@
 #include "nodes/logic/TNode_StaticCamera.h"
 #include "nodes/logic/TNode_Track.h"
 #include "nodes/logic/TNode_Triger.h"
+#include "nodes/water/TNode_FlatOcean.h"
+#include "nodes/water/TNode_GFX_OceanProj.h"
+#include "nodes/water/TNode_GFX_Reflection.h"
+#include "nodes/water/TNode_Ocean.h"
 #include "scene/TTypeRegistry.h"
 #include "sound/TNode_Music.h"
 #include "sound/TNode_Sound.h"
@@ -190,6 +194,28 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                                  .SavesPosition = true,
                                                  .SavesScale = false,
                                                  .SavesRotation = false});
+    Node<TNode_FlatOcean>(registry, {.TypeName = "FlatOcean",
+                                     .Kind = "GeomObj",
+                                     .Category = "Enviroment",
+                                     .Caption = "FlatOcean",
+                                     .PanelFile = "Data\\Editor\\Node GUI\\FlatOcean_GUI.txt",
+                                     .PropertyPanel = "IDD_FlatOcean",
+                                     .CanCopy = false,
+                                     .ShownWhileRunning = true,
+                                     .SavesPosition = false,
+                                     .SavesScale = false,
+                                     .SavesRotation = false});
+    Node<TNode_Ocean>(registry, {.TypeName = "Ocean",
+                                 .Kind = "GeomObj",
+                                 .Category = "Enviroment",
+                                 .Caption = "Ocean",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Ocean_GUI.txt",
+                                 .PropertyPanel = "IDD_Ocean",
+                                 .CanCopy = false,
+                                 .ShownWhileRunning = true,
+                                 .SavesPosition = false,
+                                 .SavesScale = false,
+                                 .SavesRotation = false});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",
@@ -301,6 +327,14 @@ void RegisterAllTypes(TTypeRegistry& registry) {
     Modifier<TNode_GFX_PL_Flare>(registry, {.TypeName = "PtL Flare",
                                             .PanelFile = "Data\\Editor\\Node GUI\\GFX_PL_Flare_GUI.txt",
                                             .Targets = {"PointLight"}});
+    Modifier<TNode_GFX_OceanProj>(registry, {.TypeName = "ProjTexture",
+                                             .PanelFile = "Data\\Editor\\Node GUI\\GFX_OceanProj_GUI.txt",
+                                             .Targets = {"Ocean"}});
+    Modifier<TNode_GFX_Reflection>(registry, {.TypeName = "Reflection",
+                                              .PanelFile = "Data\\Editor\\Node GUI\\GFX_Reflection_GUI.txt",
+                                              .Targets = {"Model", "Terrain", "ParticaleEmmiter", "ParticaleBoxEmmiter",
+                                                          "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter",
+                                                          "BillBoards"}});
     Modifier<TNode_GFX_Track>(registry,
                               {.TypeName = "Track",
                                .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
