@@ -28,3 +28,7 @@ bool GenerateTextures(const std::string& dataRoot);
 // alpha-blended emitters) and Data/Textures/spark.png (a hot star on black, for additive ones),
 // 64 x 64.
 bool GenerateParticles(const std::string& dataRoot);
+// Water: the foam list Data/Textures/Water2/water.ifl with its eight 64 x 64 frames foam_*.png
+// (tiling, looping, the foam in alpha) and the projected decal Data/Textures/Decals/
+// cannon_plat.tga (128 x 128, transparent around a round platform).
+bool GenerateWater(const std::string& dataRoot);

@@ -13,6 +13,7 @@ const TAssetFamily kFamilies[] = {
     {"saver", "Data/Digits, Data/Notification, Data/Bitmap/Preview.bmp, Data/cfg", GenerateSaver},
     {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png, Sun/corona*.tga", GenerateTextures},
     {"particles", "Data/Textures: smoke.png, spark.png", GenerateParticles},
+    {"water", "Data/Textures: Water2/water.ifl with foam_*.png, Decals/cannon_plat.tga", GenerateWater},
 };
 
 void Usage(FILE* out) {
