@@ -1,13 +1,19 @@
 // The reflection pass in pixels on the GL device: a board above the water shows mirrored (below
 // the horizon) in the reflection target, one below the water is cut away by the clip plane, and
-// every vertex stage of the data tree's effects goes through the clip plane.
+// every vertex stage of the data tree's effects goes through the clip plane; the flat ocean, the
+// wave ocean and a projected layer on it in pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <array>
+
+#include "env/EnvRig.h"
 #include "model/ModelRig.h"
+#include "nodes/water/TNode_GFX_OceanProj.h"
+#include "nodes/water/TNode_Ocean.h"
 #include "nodes/env/TNode_BillBoards.h"
 #include "nodes/water/WaterReflection.h"
 #include "platform/Random.h"
@@ -136,6 +142,72 @@ TEST(WaterEffects, EveryVertexStageGoesThroughTheClipPlane) {
         }
     }
     EXPECT_GT(stages, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The water surfaces themselves on the GL device, looking straight down from 20 units: the flat
+// ocean and the wave ocean cover the frame, and a projected red layer shows at its centre.
+class WaterSurfaceGL : public envtest::EnvRig<CGLBackend> {
+protected:
+    void SetUp() override {
+        EnvRig::SetUp();
+        if (HasFatalFailure()) return;
+        SeedRandom(4);
+        ASSERT_GE(Effects.Find("Ocean").Index, 0);
+        ASSERT_GE(Effects.Find("FlatOcean").Index, 0);
+        Device.Transforms().SetView(MatrixLookAtLH({0, 20, 0}, {0, 0, 0}, {0, 0, 1}));
+        Scene.SceneCamera.Y = 20;
+    }
+    std::array<uint8_t, 4> Frame(int x, int y) {
+        Scene.Update(0.05f);
+        Device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        Device.BeginScene();
+        Scene.Render();
+        Device.EndScene();
+        std::array<uint8_t, 4> p{};
+        EXPECT_TRUE(Device.Gfx()->ReadPixels(GfxSurface(), x, y, 1, 1, p.data()));
+        return p;
+    }
+};
+
+TEST_F(WaterSurfaceGL, FlatOceanCoversTheView) {
+    ASSERT_NE(Add<TNode>("FlatOcean", "Flat"), nullptr);
+    for (auto [x, y] : {std::pair{4, 4}, std::pair{32, 32}, std::pair{60, 60}}) {
+        const auto p = Frame(x, y);
+        EXPECT_GT(p[0] + p[1] + p[2], 30) << x << "," << y;
+    }
+}
+
+TEST_F(WaterSurfaceGL, ProjectedLayerShowsOnTheWaves) {
+    auto* ocean = Add<TNode_Ocean>("Ocean", "Sea");
+    ASSERT_NE(ocean, nullptr);
+    ocean->WaterColor = TColor{0, 0, 1, 1};
+    const auto plain = Frame(32, 32);
+    EXPECT_GT(plain[0] + plain[1] + plain[2], 10);
+    Dir.Write("red.png", envtest::SolidPng(255, 0, 0, 4, 4));
+    std::unique_ptr<TNode_GFX> m(Types.CreateModifier("ProjTexture"));
+    ASSERT_NE(m, nullptr);
+    auto* proj = static_cast<TNode_GFX_OceanProj*>(m.get());
+    m->SetScene(&Scene);
+    m->AttachTo(ocean);
+    ocean->AddModifier(std::move(m));
+    CopyText(proj->FirstName, "red.png");
+    CopyText(proj->FirstPath, (Dir.Path() + "/").c_str());
+    proj->LoadLayers();
+    ASSERT_GE(proj->FirstLayer.Index, 0);
+    proj->X = proj->Z = 0;
+    proj->Size = 30;
+    const auto laid = Frame(32, 32);
+    EXPECT_GT(laid[0], 200);
+    EXPECT_LT(laid[2], 60);
+    // Outside the square the waves are as before.
+    proj->Size = 2;
+    proj->X = 100;
+    const auto away = Frame(32, 32);
+    EXPECT_LT(away[0], 100);
 }
 
 }  // namespace
