@@ -67,7 +67,7 @@ void BM_InverseFFT2D(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(re.data(), re0.data(), sizeof(double) * N * N);
         std::memcpy(im.data(), im0.data(), sizeof(double) * N * N);
-        TOceanWaves::InverseFFT2D(re.data(), im.data());
+        TOceanWaves::InverseFFT2DTransposedIn(re.data(), im.data());  // the form the update uses
         benchmark::DoNotOptimize(re[5]);
     }
 }

@@ -105,6 +105,16 @@ TEST_F(Tile, MeanLevelStaysAtZeroAndWavesMove) {
         if (t == 0) first = Waves.Height[5 * N + 7];
     }
     EXPECT_NE(Waves.Height[5 * N + 7], first);
+    // The wind blows along z: crests run across it, so the sea changes far more along z (from
+    // column to column) than along x.
+    double alongZ = 0, alongX = 0;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+            const double h = Waves.Height[i * N + j];
+            alongZ += std::pow(Waves.Height[i * N + (j + 1) % N] - h, 2);
+            alongX += std::pow(Waves.Height[((i + 1) % N) * N + j] - h, 2);
+        }
+    EXPECT_GT(alongZ, 2 * alongX);
 }
 
 TEST_F(Tile, GridIsPeriodicSoTilesMeetWithoutCracks) {

@@ -142,13 +142,17 @@ void TOceanWaves::InverseFFT(int log2n, double* x, double* y) {
     }
 }
 
+void TOceanWaves::InverseFFT2DTransposedIn(double* re, double* im) {
+    TransformColumns(re, im);
+    Transpose(re);
+    Transpose(im);
+    TransformColumns(re, im);
+}
+
 void TOceanWaves::InverseFFT2D(double* re, double* im) {
-    TransformColumns(re, im);
     Transpose(re);
     Transpose(im);
-    TransformColumns(re, im);
-    Transpose(re);
-    Transpose(im);
+    InverseFFT2DTransposedIn(re, im);
 }
 
 void TOceanWaves::FillIndices(uint16_t* out) {
@@ -189,20 +193,22 @@ void TOceanWaves::Synthesize(double t, float choppy, float height) {
         const double a = H0Re[n], b = H0Im[n], a2 = H0Re[m], b2 = H0Im[m];
         const double re = c * (a + a2) + s * (b - b2);
         const double im = s * (a - a2) + c * (b - b2);
-        HRe[n] = re;
-        HIm[n] = im;
+        // The spectra are kept transposed until their transforms (see InverseFFT2DTransposedIn).
+        const int tn = j * kN + i, tm = (kN - 1 - j) * kN + (kN - 1 - i);
+        HRe[tn] = re;
+        HIm[tn] = im;
         if (i < kN / 2) {
-            HRe[m] = im;
-            HIm[m] = re;
+            HRe[tm] = im;
+            HIm[tm] = re;
         }
     }
     // The mirror pairs each row with row 31 - i, one off from -k, so k = 0 would take the
     // amplitude of its neighbour at (15, 15) and lift the whole sea by it: the wave at rest has
     // no energy, and the mean level stays at the water plane.
-    HRe[(kN / 2) * kN + kN / 2] = HIm[(kN / 2) * kN + kN / 2] = 0;
+    HRe[(kN / 2) * kN + kN / 2] = HIm[(kN / 2) * kN + kN / 2] = 0;  // the same place transposed
     for (int i = 0; i < kN; ++i) {
         for (int j = 0; j < kN; ++j) {
-            const int n = i * kN + j;
+            const int n = j * kN + i;  // transposed, as HIm
             const double kx = WaveX(i), kz = WaveZ(j);
             const double k = std::sqrt(kx * kx + kz * kz);
             DxRe[n] = DzRe[n] = 0;
@@ -210,9 +216,9 @@ void TOceanWaves::Synthesize(double t, float choppy, float height) {
             DzIm[n] = k > 0 ? -(kz / k) * HIm[n] : 0;
         }
     }
-    InverseFFT2D(DxRe, DxIm);
-    InverseFFT2D(DzRe, DzIm);
-    InverseFFT2D(HRe, HIm);
+    InverseFFT2DTransposedIn(DxRe, DxIm);
+    InverseFFT2DTransposedIn(DzRe, DzIm);
+    InverseFFT2DTransposedIn(HRe, HIm);
     for (int i = 0; i < kN; ++i) {
         for (int j = 0; j < kN; ++j) {
             const int n = i * kN + j;

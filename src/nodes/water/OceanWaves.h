@@ -37,6 +37,10 @@ public:
     static void InverseFFT(int log2n, double* re, double* im);
     // Columns first, then rows, over kN x kN row-major arrays.
     static void InverseFFT2D(double* re, double* im);
+    // The same transform of a spectrum stored transposed (element (i, j) at j * 32 + i), giving
+    // the normal layout: one transposition instead of two, since the order of the two passes
+    // does not change the result.
+    static void InverseFFT2DTransposedIn(double* re, double* im);
     // Triangles (f, f+1, f+34), (f, f+34, f+33) for every cell.
     static void FillIndices(uint16_t* out);
 
@@ -47,7 +51,8 @@ public:
     // The 33 x 33 grid of the last synthesis; shader path or fixed path colours and coordinates.
     void FillVertices(TOceanVertex* out, float height, bool shaderPath) const;
 
-    // Initial spectrum h0 and the latest results, row-major (row i = x, column j = z).
+    // Initial spectrum h0 and the latest results, row-major (row i = x, column j = z); between
+    // the spectrum step and the transforms H and D are held transposed.
     double H0Re[kN * kN] = {}, H0Im[kN * kN] = {};
     double HRe[kN * kN] = {}, HIm[kN * kN] = {};
     double DxRe[kN * kN] = {}, DxIm[kN * kN] = {};
