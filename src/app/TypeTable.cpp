@@ -29,6 +29,10 @@
 #include "nodes/terrain/TNode_GFX_TerraDecal.h"
 #include "nodes/terrain/TNode_GFX_TerraGrass.h"
 #include "nodes/terrain/TNode_Terra.h"
+#include "nodes/water/TNode_FlatOcean.h"
+#include "nodes/water/TNode_GFX_OceanProj.h"
+#include "nodes/water/TNode_GFX_Reflection.h"
+#include "nodes/water/TNode_Ocean.h"
 #include "scene/TTypeRegistry.h"
 #include "sound/TNode_Music.h"
 #include "sound/TNode_Sound.h"
@@ -205,6 +209,28 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                  .SavesPosition = true,
                                  .SavesScale = true,
                                  .SavesRotation = true});
+    Node<TNode_FlatOcean>(registry, {.TypeName = "FlatOcean",
+                                     .Kind = "GeomObj",
+                                     .Category = "Enviroment",
+                                     .Caption = "FlatOcean",
+                                     .PanelFile = "Data\\Editor\\Node GUI\\FlatOcean_GUI.txt",
+                                     .PropertyPanel = "IDD_FlatOcean",
+                                     .CanCopy = false,
+                                     .ShownWhileRunning = true,
+                                     .SavesPosition = false,
+                                     .SavesScale = false,
+                                     .SavesRotation = false});
+    Node<TNode_Ocean>(registry, {.TypeName = "Ocean",
+                                 .Kind = "GeomObj",
+                                 .Category = "Enviroment",
+                                 .Caption = "Ocean",
+                                 .PanelFile = "Data\\Editor\\Node GUI\\Ocean_GUI.txt",
+                                 .PropertyPanel = "IDD_Ocean",
+                                 .CanCopy = false,
+                                 .ShownWhileRunning = true,
+                                 .SavesPosition = false,
+                                 .SavesScale = false,
+                                 .SavesRotation = false});
     Node<TNode_Track>(registry, {.TypeName = "Track",
                                  .Kind = "GeomObj",
                                  .Category = "Track",
@@ -326,6 +352,14 @@ void RegisterAllTypes(TTypeRegistry& registry) {
     Modifier<TNode_GFX_TerraGrass>(registry, {.TypeName = "Grass",
                                               .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraGrass_GUI.txt",
                                               .Targets = {"Terrain"}});
+    Modifier<TNode_GFX_OceanProj>(registry, {.TypeName = "ProjTexture",
+                                             .PanelFile = "Data\\Editor\\Node GUI\\GFX_OceanProj_GUI.txt",
+                                             .Targets = {"Ocean"}});
+    Modifier<TNode_GFX_Reflection>(registry, {.TypeName = "Reflection",
+                                              .PanelFile = "Data\\Editor\\Node GUI\\GFX_Reflection_GUI.txt",
+                                              .Targets = {"Model", "Terrain", "ParticaleEmmiter", "ParticaleBoxEmmiter",
+                                                          "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter",
+                                                          "BillBoards"}});
     Modifier<TNode_GFX_Track>(registry,
                               {.TypeName = "Track",
                                .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",

@@ -252,6 +252,12 @@ void CRenderDevice::SetClipPlane(const Plane& plane) {
     Device->SetClipPlane(0, p);
 }
 
+void CRenderDevice::SetWorldClipPlane(const Plane& plane) {
+    if (!Device) return;
+    const float p[4] = {plane.a, plane.b, plane.c, plane.d};
+    Device->SetWorldClipPlane(p);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queries and present
 

@@ -95,6 +95,8 @@ public:
     GfxSurface GetRenderTarget() const;
     GfxId GetDepthStencilSurface() const;
     void SetClipPlane(const Plane& plane);
+    // A world-space plane for every vertex stage (see IGfxDevice::SetWorldClipPlane).
+    void SetWorldClipPlane(const Plane& plane);
 
     // ---- resources ----
     // Kinds 0 and 3 (render target) make 2D textures, 1 and 7 (render target) cube textures of

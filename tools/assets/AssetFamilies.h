@@ -37,3 +37,7 @@ bool GenerateGuiFont(const std::string& dataRoot);
 // and the black base Black.bmp, the grass blades Data/Textures/Grass/blades.png and the decal
 // Data/Textures/Decals/scorch.png (64 x 64, shaped by alpha).
 bool GenerateTerrain(const std::string& dataRoot);
+// Water: the foam list Data/Textures/Water2/water.ifl with its eight 64 x 64 frames foam_*.png
+// (tiling, looping, the foam in alpha) and the projected decal Data/Textures/Decals/
+// cannon_plat.tga (128 x 128, transparent around a round platform).
+bool GenerateWater(const std::string& dataRoot);

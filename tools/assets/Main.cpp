@@ -16,6 +16,7 @@ const TAssetFamily kFamilies[] = {
     {"gui", "Data/GUI: gui_skin.tga, Skin.txt, Pallete.jpg, Pointer.tga, ColorArrow.tga", GenerateGui},
     {"font", "Data/GUI: Font.tga, FontWidth.ini (from DejaVu Sans)", GenerateGuiFont},
     {"terrain", "Data/Textures: Terra/*, Grass/blades.png, Decals/scorch.png", GenerateTerrain},
+    {"water", "Data/Textures: Water2/water.ifl with foam_*.png, Decals/cannon_plat.tga", GenerateWater},
 };
 
 void Usage(FILE* out) {

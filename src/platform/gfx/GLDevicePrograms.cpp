@@ -260,8 +260,8 @@ void CGLDevice::UploadEngine(TGLVariant& v, const GfxVertexLayout& layout) {
         // the distance the shader writes after the switch goes off.
         float plane[4] = {0, 0, 0, 1};
         if (!(rs[RS_CLIPPLANEENABLE] & 1)) {
-        } else if (Program == 0) {
-            // The built-in vertex stage takes the plane in world space: move it to clip space.
+        } else if (Program == 0 || ClipPlaneWorld) {
+            // The built-in vertex stage (and a world plane) is in world space: move it to clip space.
             float inv[16];
             GfxMatrixInverse(inv, vp);
             for (int i = 0; i < 4; i++)

@@ -49,6 +49,11 @@ public:
     // own vertex stage it is in clip space.
     virtual void SetClipPlane(uint32_t index, const float plane[4]) = 0;
     virtual void GetClipPlane(uint32_t index, float plane[4]) const = 0;
+    // Plane 0 in world space for every vertex stage, the built-in one and programs' alike: at each
+    // draw the device moves it into the clip space of its current view and projection. Reflection
+    // passes draw nodes of both kinds with one plane. SetClipPlane returns to the meaning above.
+    virtual void SetWorldClipPlane(const float plane[4]) = 0;
+    virtual bool IsClipPlaneWorld() const = 0;
     virtual void SetViewport(const GfxViewport& viewport) = 0;
     virtual GfxViewport GetViewport() const = 0;
 

@@ -101,6 +101,7 @@ void CGfxDeviceBase::ResetStates() {
         for (uint32_t s = 0; s < SAMP_COUNT; s++) SamplerStates[t][s] = DefaultSamplerState(s);
     for (auto& m : Transforms) GfxMatrixIdentity(m);
     memset(ClipPlane0, 0, sizeof ClipPlane0);
+    ClipPlaneWorld = false;
     memset(Textures, 0, sizeof Textures);
     Program = 0;
 }
@@ -166,7 +167,16 @@ void CGfxDeviceBase::GetTransform(GfxTransform which, float m[16]) const {
 
 void CGfxDeviceBase::SetClipPlane(uint32_t index, const float plane[4]) {
     if (index != 0 || !plane) return;
-    if (memcmp(ClipPlane0, plane, sizeof ClipPlane0) == 0) return;
+    if (!ClipPlaneWorld && memcmp(ClipPlane0, plane, sizeof ClipPlane0) == 0) return;
+    ClipPlaneWorld = false;
+    memcpy(ClipPlane0, plane, sizeof ClipPlane0);
+    OnClipPlane();
+}
+
+void CGfxDeviceBase::SetWorldClipPlane(const float plane[4]) {
+    if (!plane) return;
+    if (ClipPlaneWorld && memcmp(ClipPlane0, plane, sizeof ClipPlane0) == 0) return;
+    ClipPlaneWorld = true;
     memcpy(ClipPlane0, plane, sizeof ClipPlane0);
     OnClipPlane();
 }

@@ -24,6 +24,8 @@ public:
     void GetTransform(GfxTransform which, float m[16]) const override;
     void SetClipPlane(uint32_t index, const float plane[4]) override;
     void GetClipPlane(uint32_t index, float plane[4]) const override;
+    void SetWorldClipPlane(const float plane[4]) override;
+    bool IsClipPlaneWorld() const override { return ClipPlaneWorld; }
     GfxId GetTexture(uint32_t stage) const override;
     GfxId GetProgram() const override { return Program; }
 
@@ -51,6 +53,7 @@ protected:
     uint32_t SamplerStates[kGfxSamplers][SAMP_COUNT];
     float Transforms[3][16];
     float ClipPlane0[4] = {0, 0, 0, 0};
+    bool ClipPlaneWorld = false;  // ClipPlane0 is in world space for programs too
     GfxId Textures[kGfxSamplers] = {};
     GfxId Program = 0;
     GfxStateStats Stats;

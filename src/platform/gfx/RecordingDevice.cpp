@@ -109,7 +109,7 @@ void CRecordingDevice::OnTransform(GfxTransform which) {
 }
 
 void CRecordingDevice::OnClipPlane() {
-    GfxRecord& r = Add(GfxCall::ClipPlane);
+    GfxRecord& r = Add(GfxCall::ClipPlane, ClipPlaneWorld ? 1u : 0u);
     if (Recording) r.Floats.assign(ClipPlane0, ClipPlane0 + 4);
 }
 

@@ -21,7 +21,7 @@ enum class GfxCall : uint8_t {
     StageState,       // A stage, B type, C value
     SamplerState,     // A sampler, B type, C value
     Transform,        // A which, Floats the matrix
-    ClipPlane,        // Floats the plane
+    ClipPlane,        // A 1 for a world-space plane, Floats the plane
     Viewport,         // A x, B y, C width, D height, Floats {min z, max z}
     SetFVF,           // A code
     SetDeclaration,   // A id
