@@ -37,9 +37,43 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
     return n >= m && EqualNoCase(text + n - m, suffix);
 }
 
+// stb_image (2.27) builds a JPEG Huffman table from the 16 code counts of a DHT segment without
+// checking that they add up to at most 256, and writes one entry per code into arrays of 257
+// and 256: a table claiming more runs over the decoder's memory. Such a table is never valid, so
+// a JPEG holding one is refused before stb sees it. Every "FF C4" is looked at, wherever it
+// stands, since stb finds markers by those bytes. Entropy-coded data escapes every FF, so only
+// the bytes of an APP or comment segment could look like such a table by chance; refusing that
+// rare file is the price of not following stb's walk through the segments.
+bool JpegHuffmanTablesOverflow(const uint8_t* data, size_t size) {
+    size_t start = 0;
+    while (start < size && data[start] == 0xFF) ++start;
+    if (start == 0 || start >= size || data[start] != 0xD8) return false;  // not a JPEG to stb
+    auto byte = [&](size_t at) -> uint32_t { return at < size ? data[at] : 0; };  // stb reads 0 past the end
+    for (size_t at = start; at + 1 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xC4) continue;
+        // Tables follow one another as long as the segment's length has bytes left.
+        int64_t left = static_cast<int64_t>(byte(at + 2) << 8 | byte(at + 3)) - 2;
+        size_t table = at + 4;
+        while (left > 0) {
+            uint32_t kind = byte(table);
+            if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // stb stops at a bad table header
+            uint32_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i) codes += byte(table + i);
+            if (codes > 256) return true;
+            table += 17 + codes;
+            left -= 17 + static_cast<int64_t>(codes);
+        }
+    }
+    return false;
+}
+
 bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out) {
     if (size > INT_MAX) {
         Log().Write("Image %s: file too large", name);
+        return false;
+    }
+    if (JpegHuffmanTablesOverflow(data, size)) {
+        Log().Write("Image %s: not a readable image (a JPEG code table holds more than 256 codes)", name);
         return false;
     }
     int w = 0, h = 0, channels = 0;
