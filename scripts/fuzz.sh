@@ -66,6 +66,7 @@ fi
 nice cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target "${targets[@]}" || exit 1
 
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/logs"
 failed=0
