@@ -13,6 +13,7 @@
 
 #include "image/Dds.h"
 #include "image/ImageFile.h"
+#include "mesh/TEFAAnimClip.h"
 #include "packed/PackedData.h"
 #include "packed/TRarWriter.h"
 #include "platform/Paths.h"
@@ -177,6 +178,26 @@ void Lists() {
     Put("fuzz_ifl", "blanks.ifl", std::string("a.png\t0.5\n\nb.png   1.0\n"));
 }
 
+// A frame clip of one part with two vertices over three keys, the second with a normal a key.
+void FrameClip() {
+    TEFAAnimClip clip;
+    clip.Length = 200;
+    clip.KeyInterval = 100;
+    TEFAPart part;
+    strcpy(part.Name, "Body");
+    for (int v = 0; v < 2; ++v) {
+        TEFAVertexTrack track;
+        track.NormalCount = v;
+        for (int k = 0; k < 3; ++k) {
+            track.Keys.push_back({Vec3{float(v), float(k), 0.5f}, k * 100});
+            if (v) track.Normals.push_back(Vec3{0, 1, 0});
+        }
+        part.Vertices.push_back(track);
+    }
+    clip.Parts.push_back(part);
+    Put("fuzz_efa", "two-vertices.efa", clip.Write());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,5 +216,6 @@ int main(int argc, char** argv) {
     Sounds();
     Settings();
     Lists();
+    FrameClip();
     return Failed ? 1 : 0;
 }
