@@ -11,7 +11,7 @@
 #   scripts/fuzz.sh all 240         every target for 4 minutes (unattended)
 #
 # Environment: FUZZ_JOBS (build jobs, default 2), FUZZ_NICE (niceness of the runs, default 0),
-# FUZZ_MAX_LEN (longest input, default 4096), FUZZ_RSS_MB (memory limit, default 2048).
+# FUZZ_MAX_LEN (longest input; by default the largest seed), FUZZ_RSS_MB (memory limit, default 2048).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -79,10 +79,12 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=("-dict=fuzz/dict/$t.dict")
+  maxlen=()
+  [ -n "${FUZZ_MAX_LEN:-}" ] && maxlen=("-max_len=$FUZZ_MAX_LEN")
   log="$build/logs/$t.log"
   echo "== $t: $seconds s"
   nice -n "${FUZZ_NICE:-0}" "$build/fuzz/$t" "$corpus" "${seeds[@]}" "${dict[@]}" \
-    -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-4096}" -timeout=10 \
+    -max_total_time="$seconds" "${maxlen[@]}" -timeout=10 \
     -rss_limit_mb="${FUZZ_RSS_MB:-2048}" -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

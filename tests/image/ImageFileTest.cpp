@@ -152,6 +152,15 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         return jpg;
     }();
     const std::string fuzzerJpeg = ReadFixture("tests/image/data/jpeg-huffman-overflow.jpg");
+    // Files of ours whose headers then claim 4096 x 4096 pixels that their bytes cannot hold.
+    auto claimingMore = [](ImageFileType type, size_t widthAt, size_t heightAt, size_t fieldBytes) {
+        std::vector<uint8_t> bytes;
+        EncodeImage(TopRedBottomBlue(), type, bytes);
+        for (size_t at : {widthAt, heightAt})
+            for (size_t i = 0; i < fieldBytes; ++i) bytes[at + i] = i == 1 ? 0x10 : 0;  // 4096
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string fuzzerTga = ReadFixture("tests/image/data/tga-8192x2048-in-289-bytes.tga");
     const Case cases[] = {
         {"text", "hello, this is not a picture at all\n"},
         {"empty", ""},
@@ -163,9 +172,13 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         {"DDS magic only", "DDS "},
         {"JPEG code table of 512 codes", jpegTooManyCodes},
         {"JPEG code table the fuzzer found", fuzzerJpeg},
+        {"TGA claiming more pixels than it holds", claimingMore(ImageFileType::Tga, 12, 14, 2)},
+        {"BMP claiming more pixels than it holds", claimingMore(ImageFileType::Bmp, 18, 22, 4)},
+        {"TGA the fuzzer found", fuzzerTga},
     };
     ASSERT_NE(jpegTooManyCodes.find("\xFF\xC4"), std::string::npos);
     ASSERT_FALSE(fuzzerJpeg.empty());
+    ASSERT_FALSE(fuzzerTga.empty());
     for (const Case& c : cases) {
         LogCapture log;
         TImage image;
