@@ -79,12 +79,16 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=("-dict=fuzz/dict/$t.dict")
+  extra=()
+  # libsndfile leaks the Vorbis headers it refuses (fuzz/lsan.supp); with leak checks on, every
+  # such input costs a whole-process leak scan, so the sound target checks leaks at exit only.
+  [ "$t" = fuzz_sound ] && extra=(-detect_leaks=0)
   maxlen=()
   [ -n "${FUZZ_MAX_LEN:-}" ] && maxlen=("-max_len=$FUZZ_MAX_LEN")
   log="$build/logs/$t.log"
   echo "== $t: $seconds s"
   nice -n "${FUZZ_NICE:-0}" "$build/fuzz/$t" "$corpus" "${seeds[@]}" "${dict[@]}" \
-    -max_total_time="$seconds" "${maxlen[@]}" -timeout=10 \
+    -max_total_time="$seconds" "${maxlen[@]}" "${extra[@]}" -timeout=10 \
     -rss_limit_mb="${FUZZ_RSS_MB:-2048}" -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
