@@ -118,15 +118,19 @@ bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out
         Log().Write("Image %s: not a readable image (%d x %d pixels do not fit in %zu bytes)", name, w, h, size);
         return false;
     }
-    if (!out.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
-                      1)) {
+    // The limits are checked before decoding; the picture itself is made only once stb has
+    // decoded it, so a file that fails half-way never costs a zeroed picture of its claimed size.
+    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageDimension || uint32_t(h) > kMaxImageDimension ||
+        uint64_t(w) * uint64_t(h) * 4 > kMaxImageBytes) {
         Log().Write("Image %s: %d x %d is beyond the texture limits", name, w, h);
         return false;
     }
     int lw = 0, lh = 0;
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &lw, &lh, &channels, 4);
-    if (!pixels || lw != w || lh != h) {
-        Log().Write("Image %s: not a readable image (%s)", name, pixels ? "size changed" : stbi_failure_reason());
+    if (!pixels || lw != w || lh != h ||
+        !out.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, 1)) {
+        Log().Write("Image %s: not a readable image (%s)", name,
+                    !pixels ? stbi_failure_reason() : (lw != w || lh != h) ? "size changed" : "out of memory");
         stbi_image_free(pixels);
         out.Clear();
         return false;
