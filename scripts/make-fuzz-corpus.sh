@@ -39,7 +39,34 @@ copy_small fuzz_eap 4096 Data/**/*.eap
 copy_small fuzz_emd 12288 Data/**/*.emd
 copy_small fuzz_esa 16384 Data/**/*.esa
 copy_small fuzz_efa 16384 Data/**/*.efa
-copy_small fuzz_scene 32768 Data/Scene.xml Data/Scenes/*.xml
+# Whole scenes make a slow run (the target plays each one); every node of the demo scenes
+# becomes a scene of its own instead.
+mkdir -p fuzz/corpus/fuzz_scene
+python3 - Data/Scene.xml Data/Scenes/*.xml <<'PY'
+import copy, os, sys, xml.etree.ElementTree as ET
+seen = set()
+for path in sys.argv[1:]:
+    root = ET.parse(path).getroot()
+    objects = root.find("SceneObjects")
+    if objects is None:
+        continue
+    for node in list(objects):
+        kind = node.findtext("Type") or ""
+        kind = node.find("Type").get("val", "") if node.find("Type") is not None else ""
+        if kind in seen:
+            continue
+        seen.add(kind)
+        scene = copy.deepcopy(root)
+        scene_objects = scene.find("SceneObjects")
+        for child in list(scene_objects):
+            scene_objects.remove(child)
+        scene_objects.append(copy.deepcopy(node))
+        count = scene.find("NumofNodes")
+        if count is not None:
+            count.set("val", "1")
+        name = "".join(c for c in kind if c.isalnum()) or "node"
+        ET.ElementTree(scene).write(os.path.join("fuzz/corpus/fuzz_scene", name + ".xml"), encoding="unicode")
+PY
 shopt -u nocaseglob
 
 # Dictionaries: one quoted keyword a line.
