@@ -51,7 +51,6 @@ for path in sys.argv[1:]:
     if objects is None:
         continue
     for node in list(objects):
-        kind = node.findtext("Type") or ""
         kind = node.find("Type").get("val", "") if node.find("Type") is not None else ""
         if kind in seen:
             continue
