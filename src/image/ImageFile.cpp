@@ -37,9 +37,75 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
     return n >= m && EqualNoCase(text + n - m, suffix);
 }
 
+// stb_image (2.27) builds a JPEG Huffman table from the 16 code counts of a DHT segment without
+// checking that they add up to at most 256, and writes one entry per code into arrays of 257
+// and 256: a table claiming more runs over the decoder's memory. Such a table is never valid, so
+// a JPEG holding one is refused before stb sees it. Every "FF C4" is looked at, wherever it
+// stands, since stb finds markers by those bytes. Entropy-coded data escapes every FF, so only
+// the bytes of an APP or comment segment could look like such a table by chance; refusing that
+// rare file is the price of not following stb's walk through the segments.
+// stb takes a file for a JPEG when it starts with the start-of-image marker, fill bytes allowed.
+size_t JpegStart(const uint8_t* data, size_t size) {
+    size_t start = 0;
+    while (start < size && data[start] == 0xFF) ++start;
+    return start > 0 && start < size && data[start] == 0xD8 ? start : 0;
+}
+
+bool JpegHuffmanTablesOverflow(const uint8_t* data, size_t size) {
+    const size_t start = JpegStart(data, size);
+    if (start == 0) return false;
+    auto byte = [&](size_t at) -> uint32_t { return at < size ? data[at] : 0; };  // stb reads 0 past the end
+    for (size_t at = start; at + 1 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xC4) continue;
+        // Tables follow one another as long as the segment's length has bytes left.
+        int64_t left = static_cast<int64_t>(byte(at + 2) << 8 | byte(at + 3)) - 2;
+        size_t table = at + 4;
+        while (left > 0) {
+            uint32_t kind = byte(table);
+            if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // stb stops at a bad table header
+            uint32_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i) codes += byte(table + i);
+            if (codes > 256) return true;
+            table += 17 + codes;
+            left -= 17 + static_cast<int64_t>(codes);
+        }
+    }
+    return false;
+}
+
+// The fewest bytes a complete BMP or TGA of w x h pixels can take (0 for other formats). stb
+// fills whatever is missing with zeros and walks every claimed pixel, so a file of a few
+// hundred bytes claiming 8192 x 8192 costs seconds and decodes to a blank picture; a file
+// shorter than its pixels need is cut short and is refused instead.
+uint64_t LeastBytesForPixels(const uint8_t* data, size_t size, int w, int h) {
+    const uint64_t pixels = uint64_t(w) * uint64_t(h);
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        if (size < 30) return 0;
+        const uint32_t header = data[14] | data[15] << 8 | data[16] << 16 | uint32_t(data[17]) << 24;
+        const uint32_t bits = header == 12 ? (data[24] | data[25] << 8) : (data[28] | data[29] << 8);
+        const uint32_t compression = header >= 40 && size >= 34 ? data[30] : 0;
+        if (bits == 0 || compression == 1 || compression == 2) return 0;  // RLE: stb refuses it
+        return (uint64_t(w) * bits + 31) / 32 * 4 * uint64_t(h);
+    }
+    const bool png = size >= 8 && memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
+    const bool jpeg = JpegStart(data, size) != 0;
+    if (png || jpeg || size < 18) return 0;
+    // What stb takes for a TGA: type 1-3 plain, 9-11 run-length coded in packets of one byte
+    // and at most 128 pixels.
+    const uint32_t type = data[2], bits = data[16];
+    const uint64_t pixelBytes = (bits + 7) / 8;
+    if (type >= 1 && type <= 3) return pixels * pixelBytes;
+    if (type >= 9 && type <= 11) return (pixels + 127) / 128 * (1 + pixelBytes);
+    return 0;
+}
+
 bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out) {
     if (size > INT_MAX) {
         Log().Write("Image %s: file too large", name);
+        return false;
+    }
+    if (JpegHuffmanTablesOverflow(data, size)) {
+        Log().Write("Image %s: not a readable image (a JPEG code table holds more than 256 codes)", name);
         return false;
     }
     int w = 0, h = 0, channels = 0;
@@ -48,15 +114,23 @@ bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out
         Log().Write("Image %s: not a readable image (%s)", name, stbi_failure_reason());
         return false;
     }
-    if (!out.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1,
-                      1)) {
+    if (LeastBytesForPixels(data, size, w, h) > size) {
+        Log().Write("Image %s: not a readable image (%d x %d pixels do not fit in %zu bytes)", name, w, h, size);
+        return false;
+    }
+    // The limits are checked before decoding; the picture itself is made only once stb has
+    // decoded it, so a file that fails half-way never costs a zeroed picture of its claimed size.
+    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageDimension || uint32_t(h) > kMaxImageDimension ||
+        uint64_t(w) * uint64_t(h) * 4 > kMaxImageBytes) {
         Log().Write("Image %s: %d x %d is beyond the texture limits", name, w, h);
         return false;
     }
     int lw = 0, lh = 0;
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &lw, &lh, &channels, 4);
-    if (!pixels || lw != w || lh != h) {
-        Log().Write("Image %s: not a readable image (%s)", name, pixels ? "size changed" : stbi_failure_reason());
+    if (!pixels || lw != w || lh != h ||
+        !out.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, 1)) {
+        Log().Write("Image %s: not a readable image (%s)", name,
+                    !pixels ? stbi_failure_reason() : (lw != w || lh != h) ? "size changed" : "out of memory");
         stbi_image_free(pixels);
         out.Clear();
         return false;

@@ -40,6 +40,27 @@ struct TFileHeader {
 
 enum class TStep { Next, Stop, Fail };
 
+// The caller's unpacker when it lends one (its window is then not allocated again), else one
+// made on the first packed member and dropped with the call.
+class TUnpackerSlot {
+public:
+    explicit TUnpackerSlot(TRar20Unpacker* lent) : Lent(lent) {
+        if (Lent) Lent->Restart();
+    }
+    TRar20Unpacker* Get() {
+        if (Lent) return Lent->Ok() ? Lent : nullptr;
+        if (!Own) {
+            Own.reset(new (std::nothrow) TRar20Unpacker());
+            if (Own && !Own->Ok()) Own.reset();
+        }
+        return Own.get();
+    }
+
+private:
+    TRar20Unpacker* Lent;
+    std::unique_ptr<TRar20Unpacker> Own;
+};
+
 // Walks the blocks of the image and hands every file header to visit. Returns false when the
 // image is not an archive or a block reaches outside it; a walk that visit stops is a success.
 template <class Visit>
@@ -129,7 +150,7 @@ bool WalkArchive(PackedArchive& a, uint16_t& mainFlags, Visit&& visit) {
 // Runs one member through the unpacker. With out it receives the member's bytes, which are
 // checked against the header's size and CRC; without it the member is only unpacked to keep
 // the solid state right.
-bool UnpackMember(const TFileHeader& h, std::unique_ptr<TRar20Unpacker>& unpacker, std::vector<uint8_t>* out) {
+bool UnpackMember(const TFileHeader& h, TUnpackerSlot& slot, std::vector<uint8_t>* out) {
     const PackedFileEntry& e = h.Entry;
     if (e.unp_ver < 13 || e.unp_ver > 20) return false;
     if ((e.head_flags & kFileEncrypted) || h.Oversized) return false;
@@ -147,13 +168,8 @@ bool UnpackMember(const TFileHeader& h, std::unique_ptr<TRar20Unpacker>& unpacke
     if (stored) {
         produced = e.unp_size;
     } else {
-        if (!unpacker) {
-            unpacker.reset(new (std::nothrow) TRar20Unpacker());
-            if (!unpacker || !unpacker->Ok()) {
-                unpacker.reset();
-                return false;
-            }
-        }
+        TRar20Unpacker* unpacker = slot.Get();
+        if (!unpacker) return false;
         if (!unpacker->Unpack(h.Data, e.pack_size, e.unp_size, (e.head_flags & kFileSolid) != 0,
                               out ? out->data() : nullptr, produced))
             return false;
@@ -163,9 +179,9 @@ bool UnpackMember(const TFileHeader& h, std::unique_ptr<TRar20Unpacker>& unpacke
 }
 
 template <class Match>
-bool ExtractWhere(std::vector<uint8_t>& out, PackedArchive& a, Match&& match) {
+bool ExtractWhere(std::vector<uint8_t>& out, PackedArchive& a, TRar20Unpacker* lent, Match&& match) {
     out.clear();
-    std::unique_ptr<TRar20Unpacker> unpacker;
+    TUnpackerSlot unpacker(lent);
     bool found = false;
     size_t index = 0;
     uint16_t mainFlags = 0;
@@ -220,19 +236,20 @@ bool PackedNameMatches(const char* lookup, const char* stored, size_t storedLeng
     return true;
 }
 
-bool ExtractPackedFile(std::vector<uint8_t>& out, const char* name, PackedArchive& archive, const char* password) {
+bool ExtractPackedFile(std::vector<uint8_t>& out, const char* name, PackedArchive& archive, const char* password,
+                       TRar20Unpacker* unpacker) {
     (void)password;
-    return ExtractWhere(out, archive, [name](size_t, const PackedFileEntry& e) {
+    return ExtractWhere(out, archive, unpacker, [name](size_t, const PackedFileEntry& e) {
         return !e.IsDirectory() && PackedNameMatches(name, e.name.data(), e.name.size());
     });
 }
 
-bool ExtractPackedMember(std::vector<uint8_t>& out, size_t index, PackedArchive& archive) {
-    return ExtractWhere(out, archive, [index](size_t i, const PackedFileEntry&) { return i == index; });
+bool ExtractPackedMember(std::vector<uint8_t>& out, size_t index, PackedArchive& archive, TRar20Unpacker* unpacker) {
+    return ExtractWhere(out, archive, unpacker, [index](size_t i, const PackedFileEntry&) { return i == index; });
 }
 
-bool VisitPackedMembers(PackedArchive& archive, const TPackedVisitor& visit) {
-    std::unique_ptr<TRar20Unpacker> unpacker;
+bool VisitPackedMembers(PackedArchive& archive, const TPackedVisitor& visit, TRar20Unpacker* lent) {
+    TUnpackerSlot unpacker(lent);
     size_t index = 0;
     uint16_t mainFlags = 0;
     std::vector<uint8_t> data;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class TRar20Unpacker;
+
 // An archive image in memory. The bytes belong to whoever made the image (LoadPackedData keeps
 // its images for the life of the process); the reader never writes or frees them.
 struct PackedArchive {
@@ -38,6 +40,10 @@ struct PackedFileEntry {
     bool IsDirectory() const;
 };
 
+// Every call that unpacks takes an optional unpacker to work in. Without one it makes its own
+// and drops it at the end (a 1 MiB window each time); a caller that unpacks many members in a
+// row lends one, whose state each call starts afresh.
+
 // The id of the Data archive.
 constexpr int kPackedDataId = 455;
 // Longest lookup name the reader compares.
@@ -58,11 +64,13 @@ bool PackedNameMatches(const char* lookup, const char* stored, size_t storedLeng
 // (absent member, malformed archive, unsupported version, encrypted member, sizes that do not
 // add up, data ending early, CRC mismatch, no memory) returns false with out empty. The
 // password is accepted for the interface's sake; encrypted members are not supported.
-bool ExtractPackedFile(std::vector<uint8_t>& out, const char* name, PackedArchive& archive, const char* password = "");
+bool ExtractPackedFile(std::vector<uint8_t>& out, const char* name, PackedArchive& archive, const char* password = "",
+                       TRar20Unpacker* unpacker = nullptr);
 
 // The same for the member at a position of the listing (tools extract by position, so that
 // members whose names compare equal are all reachable). Directories give false.
-bool ExtractPackedMember(std::vector<uint8_t>& out, size_t index, PackedArchive& archive);
+bool ExtractPackedMember(std::vector<uint8_t>& out, size_t index, PackedArchive& archive,
+                         TRar20Unpacker* unpacker = nullptr);
 
 // Unpacks every member in one walk (a solid archive is unpacked once, not once per member) and
 // hands each to visit with its bytes, in archive order. Directories come with ok set and no
@@ -70,7 +78,7 @@ bool ExtractPackedMember(std::vector<uint8_t>& out, size_t index, PackedArchive&
 // (in a solid archive the members after it then fail too). Returns false when the archive is
 // malformed, possibly after some members were visited.
 using TPackedVisitor = std::function<void(size_t index, const PackedFileEntry& entry, const std::vector<uint8_t>& data, bool ok)>;
-bool VisitPackedMembers(PackedArchive& archive, const TPackedVisitor& visit);
+bool VisitPackedMembers(PackedArchive& archive, const TPackedVisitor& visit, TRar20Unpacker* unpacker = nullptr);
 
 // Lists every member in archive order, directories included, and returns the count. An archive
 // that is malformed anywhere gives 0 and an empty list.

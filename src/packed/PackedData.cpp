@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -69,6 +70,27 @@ bool StartsWithMarker(const uint8_t* p, size_t size) {
     return size >= 7 && (memcmp(p, marker, 7) == 0 || memcmp(p, alt, 7) == 0);
 }
 
+// The payload with the given id of a file of fileSize bytes read through readAt, or the whole
+// file when it is a plain archive and plainAllowed is set.
+template <class ReadAt>
+bool ReadImageThrough(uint64_t fileSize, ReadAt&& readAt, uint32_t id, std::vector<uint8_t>& image, bool plainAllowed) {
+    TPayloadLocation where;
+    uint64_t from = 0, count = 0;
+    if (WalkPayloads(fileSize, readAt, id, &where, nullptr)) {
+        from = where.offset;
+        count = where.size;
+    } else if (plainAllowed) {
+        count = fileSize;
+    }
+    if (count == 0 || count > kMaxPackedImageSize) return false;
+    try {
+        image.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return readAt(from, image.data(), image.size()) && StartsWithMarker(image.data(), image.size());
+}
+
 std::string ExecutablePath() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -122,6 +144,18 @@ std::vector<uint8_t> MakePayloadTrailer(uint64_t offset, uint32_t size, uint32_t
     return t;
 }
 
+bool ReadPackedImage(const uint8_t* file, size_t size, uint32_t id, std::vector<uint8_t>& image, bool plainAllowed) {
+    image.clear();
+    auto readAt = [&](uint64_t off, void* out, size_t n) {
+        if (off > size || size - off < n) return false;
+        memcpy(out, file + off, n);
+        return true;
+    };
+    bool ok = file && ReadImageThrough(size, readAt, id, image, plainAllowed);
+    if (!ok) std::vector<uint8_t>().swap(image);
+    return ok;
+}
+
 bool ReadPackedImageFile(const char* path, uint32_t id, std::vector<uint8_t>& image, bool plainAllowed) {
     image.clear();
     if (!path || !*path) return false;
@@ -130,24 +164,8 @@ bool ReadPackedImageFile(const char* path, uint32_t id, std::vector<uint8_t>& im
     bool ok = false;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        uint64_t fileSize = static_cast<uint64_t>(st.st_size);
         auto readAt = [fd](uint64_t off, void* out, size_t n) { return PreadAll(fd, off, out, n); };
-        TPayloadLocation where;
-        uint64_t from = 0, count = 0;
-        if (WalkPayloads(fileSize, readAt, id, &where, nullptr)) {
-            from = where.offset;
-            count = where.size;
-        } else if (plainAllowed) {
-            count = fileSize;
-        }
-        if (count > 0 && count <= kMaxPackedImageSize) {
-            try {
-                image.resize(static_cast<size_t>(count));
-                ok = PreadAll(fd, from, image.data(), image.size()) && StartsWithMarker(image.data(), image.size());
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
+        ok = ReadImageThrough(static_cast<uint64_t>(st.st_size), readAt, id, image, plainAllowed);
     }
     close(fd);
     if (!ok) std::vector<uint8_t>().swap(image);

@@ -48,6 +48,9 @@ std::vector<uint8_t> MakePayloadTrailer(uint64_t offset, uint32_t size, uint32_t
 // Reads the archive image with the given id from a file: its appended payload, or the whole file
 // when it is a plain archive and plainAllowed is set. Bounded by kMaxPackedImageSize.
 bool ReadPackedImageFile(const char* path, uint32_t id, std::vector<uint8_t>& image, bool plainAllowed = true);
+// The same for a whole file held in memory.
+bool ReadPackedImage(const uint8_t* file, size_t size, uint32_t id, std::vector<uint8_t>& image,
+                     bool plainAllowed = true);
 
 // Writes output as a copy of program (without payloads it already carries) with archive appended
 // as payload id. The copy keeps the program's permission bits. error tells why on failure.

@@ -153,12 +153,17 @@ TRar20Unpacker::TRar20Unpacker() {
         delete[] Window;
         Window = nullptr;
     }
-    if (Window) Reset();
+    // The window is cleared by the first Unpack, so a window that is never used is never
+    // written either.
+    Fresh = true;
 }
 
 TRar20Unpacker::~TRar20Unpacker() { delete[] Window; }
 
+void TRar20Unpacker::Restart() { Fresh = true; }
+
 void TRar20Unpacker::Reset() {
+    Fresh = false;
     memset(Window, 0, kWindowSize);
     TState& s = *S;
     s.UnpPtr = s.WrPtr = 0;
@@ -400,7 +405,7 @@ bool TRar20Unpacker::Unpack(const uint8_t* packed, size_t packedSize, uint64_t u
     produced = 0;
     if (!Ok()) return false;
     TState& s = *S;
-    if (!solid) {
+    if (!solid || Fresh) {
         Reset();
     } else if (s.Broken) {
         return false;

@@ -32,6 +32,9 @@ public:
     // produced counts the bytes written to out.
     bool Unpack(const uint8_t* packed, size_t packedSize, uint64_t unpSize, bool solid, uint8_t* out,
                 uint64_t& produced);
+    // Forgets every member before: the next one starts from a cleared state even when it is
+    // marked solid, as it would in a new unpacker. The window stays allocated.
+    void Restart();
 
 private:
     struct THuffTable;
@@ -50,5 +53,6 @@ private:
     void Flush();
 
     uint8_t* Window = nullptr;
+    bool Fresh = true;  // the state must be cleared before the next member
     std::unique_ptr<TState> S;
 };

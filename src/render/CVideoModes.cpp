@@ -32,15 +32,17 @@ bool ParseSetting(const char* line, const char* key, bool anyBase, int32_t& valu
     return true;
 }
 
-// One line of at most `size - 1` characters; the rest of a longer line is skipped, so it can
-// never pass for the next setting. False at the end of the file.
-bool ReadSettingLine(FILE* f, char* line, size_t size) {
-    if (!fgets(line, static_cast<int>(size), f)) return false;
-    size_t len = strlen(line);
-    if (len > 0 && line[len - 1] == '\n') return true;
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') {
-    }
+// One line of at most `size - 1` characters from text[pos..size); the rest of a longer line is
+// skipped, so it can never pass for the next setting, and a NUL ends the line's text as it
+// would for a C string. False at the end of the text.
+bool ReadSettingLine(const char* text, size_t textSize, size_t& pos, char* line, size_t size) {
+    if (pos >= textSize) return false;
+    size_t end = pos;
+    while (end < textSize && text[end] != '\n') ++end;
+    size_t n = std::min(end - pos, size - 1);
+    memcpy(line, text + pos, n);
+    line[n] = '\0';
+    pos = end < textSize ? end + 1 : end;
     return true;
 }
 
@@ -127,13 +129,8 @@ void CVideoModes::ReadDesktopMode() {
 void CVideoModes::LoadVideoSettings(const char* path) {
     if (Adapters.empty()) return;
     const TAdapterRecord& a = Adapters[CurrentAdapter];
-    FILE* f = fopen(path, "r");
-    if (!f) {
-        if (FileExists(path)) {
-            // There but unreadable: keep the defaults and leave the user's file alone.
-            Log().Write("Cant read %s", path);
-            return;
-        }
+    std::vector<uint8_t> bytes;
+    if (!FileExists(path)) {
         if (a.MultiSampleOK[0]) Settings.MultiSampleType = 0;
         Settings.Windowed = 0;
         if (a.DepthOK[1]) Settings.DepthFormat = FMT_D24X8;
@@ -149,25 +146,39 @@ void CVideoModes::LoadVideoSettings(const char* path) {
         SaveVideoSettings(path);
         return;
     }
+    if (!ReadFileBytes(path, bytes, kMaxVideoSettingsBytes)) {
+        // There but unreadable (or no settings file at all): keep the defaults and leave the
+        // user's file alone.
+        Log().Write("Cant read %s", path);
+        return;
+    }
+    ApplyVideoSettings(bytes.data(), bytes.size());
+}
+
+void CVideoModes::ApplyVideoSettings(const void* data, size_t size) {
+    if (Adapters.empty()) return;
+    const TAdapterRecord& a = Adapters[CurrentAdapter];
+    const char* text = static_cast<const char*>(data);
+    if (!text) size = 0;
+    size_t pos = 0;
     char line[257];
     int32_t value = 0;
     bool fullScreenRead = false, widthRead = false, heightRead = false, bitsRead = false;
     int32_t fullScreen = 1, width = 0, height = 0, bits = 0;
-    if (ReadSettingLine(f, line, sizeof line)) fullScreenRead = ParseSetting(line, "FullScreen=", true, fullScreen);
-    if (ReadSettingLine(f, line, sizeof line)) widthRead = ParseSetting(line, "Width=", false, width);
-    if (ReadSettingLine(f, line, sizeof line)) heightRead = ParseSetting(line, "Heigth=", false, height);
-    if (ReadSettingLine(f, line, sizeof line)) bitsRead = ParseSetting(line, "BitCount=", false, bits);
-    if (ReadSettingLine(f, line, sizeof line) && ParseSetting(line, "ZBuffer_Depth=", false, value)) {
+    auto next = [&] { return ReadSettingLine(text, size, pos, line, sizeof line); };
+    if (next()) fullScreenRead = ParseSetting(line, "FullScreen=", true, fullScreen);
+    if (next()) widthRead = ParseSetting(line, "Width=", false, width);
+    if (next()) heightRead = ParseSetting(line, "Heigth=", false, height);
+    if (next()) bitsRead = ParseSetting(line, "BitCount=", false, bits);
+    if (next() && ParseSetting(line, "ZBuffer_Depth=", false, value)) {
         int index = value == 16 ? 0 : value == 24 ? 1 : value == 32 ? 2 : -1;
         if (index >= 0 && a.DepthOK[index]) Settings.DepthFormat = kDepthFormats[index];
     }
-    if (ReadSettingLine(f, line, sizeof line) && ParseSetting(line, "MultiSampleType=", false, value)) {
+    if (next() && ParseSetting(line, "MultiSampleType=", false, value)) {
         int index = value < 0 ? -1 : MultiSampleIndex(uint32_t(value));
         if (index >= 0 && a.MultiSampleOK[index]) Settings.MultiSampleType = uint32_t(value);
     }
-    if (ReadSettingLine(f, line, sizeof line) && ParseSetting(line, "Brightness=", true, value))
-        Settings.Brightness = value;
-    fclose(f);
+    if (next() && ParseSetting(line, "Brightness=", true, value)) Settings.Brightness = value;
     if (fullScreenRead) {
         if (fullScreen == 1) Settings.Windowed = 0;
         else if (fullScreen == 0) Settings.Windowed = 1;

@@ -2,6 +2,7 @@
 // The display modes the render device may use and the chosen video settings: the mode table
 // of every display, the desktop mode, "video.ini" read and written, and stepping through the
 // table for the settings screens.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ public:
     // A missing file is written with the defaults (800 x 600 x 32 when listed); an unreadable
     // one is left alone. Values the adapter cannot do are ignored.
     void LoadVideoSettings(const char* path = "video.ini");
+    // The settings file's text from memory, read as LoadVideoSettings reads the file.
+    void ApplyVideoSettings(const void* data, size_t size);
+    // Seven short lines; a larger file is not ours and is left alone.
+    static constexpr size_t kMaxVideoSettingsBytes = 64 * 1024;
     void SaveVideoSettings(const char* path = "video.ini") const;
     // Takes the multisample type when the adapter can do it, and the mode when it is listed.
     void SetMode(uint32_t width, uint32_t height, uint32_t bits, uint32_t multiSample);

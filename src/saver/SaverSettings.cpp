@@ -230,6 +230,11 @@ bool ReadUserSettings(const char* path, TSaverSettings& s) {
         Log().Write("Stored settings %s are %s; they are not used", path, why.c_str());
         return false;
     }
+    ApplyUserSettings(f, s);
+    return true;
+}
+
+void ApplyUserSettings(const TIniFile& f, TSaverSettings& s) {
     StoredBool(f, "ShowFPS", s.ShowFPS);
     StoredBool(f, "DigClock_24H", s.DigClock24H);
     StoredBool(f, "ShowTime", s.ShowTime);
@@ -244,7 +249,6 @@ bool ReadUserSettings(const char* path, TSaverSettings& s) {
     StoredInt(f, "FSAA", s.FSAA);
     StoredRange(f, "MusicVolume", s.MasterVolume, 1, 100);
     StoredCount(f, "MaxFPS", kMaxMaxFPS, s.MaxFPS);
-    return true;
 }
 
 std::string UserSettingsText(const TSaverSettings& s) {

@@ -117,6 +117,8 @@ std::string UserSettingsPath(const char* registryPath, const EnvironmentLookup& 
 // limit: any value from 0 to kMaxMaxFPS is taken, another leaves it (with a log line). True when
 // a file was read.
 bool ReadUserSettings(const char* path, TSaverSettings& live);
+// The same for the stored values already parsed.
+void ApplyUserSettings(const TIniFile& file, TSaverSettings& live);
 // Writes every stored value in the registry's order, replacing the file whole (the folder is
 // made when missing), so it is never half written. False (and a log line) on failure.
 bool WriteUserSettings(const char* path, const TSaverSettings& live);

@@ -174,6 +174,25 @@ TEST_F(RenderSetup, VideoIniBadLinesAreIgnoredOneByOne) {
     }
 }
 
+TEST_F(RenderSetup, VideoIniTooLargeToBeOursIsLeftAlone) {
+    TempDir dir;
+    std::string text = "FullScreen=0\nWidth=1024\nHeigth=768\nBitCount=32\n";
+    text.resize(CVideoModes::kMaxVideoSettingsBytes + 1, '\n');
+    std::string path = dir.Write("video.ini", text);
+    CRenderDevice device(Backend), untouched(Backend);
+    ASSERT_EQ(device.InitD3D(), 0u);
+    ASSERT_EQ(untouched.InitD3D(), 0u);
+    device.Video().LoadVideoSettings(path.c_str());
+    EXPECT_EQ(device.Video().Settings.Windowed, untouched.Video().Settings.Windowed);
+    EXPECT_EQ(device.Video().Settings.Width, untouched.Video().Settings.Width);
+    EXPECT_EQ(ReadAll(path), text);
+    // The same text within the limit is read.
+    text.resize(CVideoModes::kMaxVideoSettingsBytes);
+    device.Video().ApplyVideoSettings(text.data(), text.size());
+    EXPECT_EQ(device.Video().Settings.Windowed, 1u);
+    EXPECT_EQ(device.Video().Settings.Width, 1024u);
+}
+
 TEST_F(RenderSetup, SetModeNextModeAndPrevMode) {
     CRenderDevice device(Backend);
     ASSERT_EQ(device.InitD3D(), 0u);

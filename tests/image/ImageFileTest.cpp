@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,11 @@
 #include "image/ImageFile.h"
 
 namespace {
+
+std::string ReadFixture(const char* relative) {
+    std::ifstream in(std::string(TAVIK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 using Rgba = std::array<int, 4>;
 
@@ -133,6 +140,27 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         EncodeImage(TopRedBottomBlue(), ImageFileType::Png, bytes);
         return std::string(bytes.begin(), bytes.end());
     }();
+    // A JPEG of ours whose first code table claims 16 x 32 codes: the decoder must not build it
+    // (it has room for 256).
+    const std::string jpegTooManyCodes = [] {
+        std::vector<uint8_t> bytes;
+        EncodeImage(TopRedBottomBlue(), ImageFileType::Jpg, bytes);
+        std::string jpg(bytes.begin(), bytes.end());
+        size_t dht = jpg.find("\xFF\xC4");
+        if (dht != std::string::npos && dht + 21 <= jpg.size())
+            for (size_t i = 0; i < 16; ++i) jpg[dht + 5 + i] = 32;
+        return jpg;
+    }();
+    const std::string fuzzerJpeg = ReadFixture("tests/image/data/jpeg-huffman-overflow.jpg");
+    // Files of ours whose headers then claim 4096 x 4096 pixels that their bytes cannot hold.
+    auto claimingMore = [](ImageFileType type, size_t widthAt, size_t heightAt, size_t fieldBytes) {
+        std::vector<uint8_t> bytes;
+        EncodeImage(TopRedBottomBlue(), type, bytes);
+        for (size_t at : {widthAt, heightAt})
+            for (size_t i = 0; i < fieldBytes; ++i) bytes[at + i] = i == 1 ? 0x10 : 0;  // 4096
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string fuzzerTga = ReadFixture("tests/image/data/tga-8192x2048-in-289-bytes.tga");
     const Case cases[] = {
         {"text", "hello, this is not a picture at all\n"},
         {"empty", ""},
@@ -142,7 +170,15 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         {"PNG header only", PngHeader(8, 8)},
         {"PNG cut in half", png.substr(0, png.size() / 2)},
         {"DDS magic only", "DDS "},
+        {"JPEG code table of 512 codes", jpegTooManyCodes},
+        {"JPEG code table the fuzzer found", fuzzerJpeg},
+        {"TGA claiming more pixels than it holds", claimingMore(ImageFileType::Tga, 12, 14, 2)},
+        {"BMP claiming more pixels than it holds", claimingMore(ImageFileType::Bmp, 18, 22, 4)},
+        {"TGA the fuzzer found", fuzzerTga},
     };
+    ASSERT_NE(jpegTooManyCodes.find("\xFF\xC4"), std::string::npos);
+    ASSERT_FALSE(fuzzerJpeg.empty());
+    ASSERT_FALSE(fuzzerTga.empty());
     for (const Case& c : cases) {
         LogCapture log;
         TImage image;

@@ -88,6 +88,19 @@ TEST(PackedData, ImagesReadFromFiles) {
     EXPECT_FALSE(ReadPackedImageFile(dir.Path("missing").c_str(), 455, image));
     EXPECT_FALSE(ReadPackedImageFile(dir.Path().c_str(), 455, image));
     EXPECT_TRUE(image.empty());
+
+    // The same file held in memory reads the same.
+    std::vector<uint8_t> withPayload = Append(Bytes("program"), archive, 455);
+    ASSERT_TRUE(ReadPackedImage(withPayload.data(), withPayload.size(), 455, image));
+    EXPECT_EQ(image, archive);
+    ASSERT_TRUE(ReadPackedImage(archive.data(), archive.size(), 455, image));
+    EXPECT_EQ(image, archive);
+    EXPECT_FALSE(ReadPackedImage(archive.data(), archive.size(), 455, image, false));
+    EXPECT_FALSE(ReadPackedImage(withPayload.data(), withPayload.size(), 471, image, false));
+    std::vector<uint8_t> notArchive = Bytes("not an archive");
+    EXPECT_FALSE(ReadPackedImage(notArchive.data(), notArchive.size(), 455, image));
+    EXPECT_FALSE(ReadPackedImage(nullptr, 0, 455, image));
+    EXPECT_TRUE(image.empty());
 }
 
 TEST(PackedData, LoadPackedDataSources) {

@@ -192,6 +192,43 @@ TEST(Rar20Stream, SolidMembersContinueWindowTablesAndDistances) {
     EXPECT_FALSE(Extract(BuildTestArchive(members, 0x0008), "c", out));
 }
 
+TEST(Rar20Stream, LentUnpackerServesCallsAsAFreshOneWould) {
+    TRar20Encoder enc;
+    TScript s(9);
+    s.Block().Literals(300).Match(40, 120);
+    std::vector<uint8_t> packedA = s.Encode(enc, false);
+    std::vector<uint8_t> aData = s.Member;
+    s.RepeatLast().Match(100, 310).Literals(15);
+    std::vector<uint8_t> packedB = s.Encode(enc, true);
+    std::vector<uint8_t> bData = s.Member;
+    ASSERT_TRUE(enc.Ok()) << enc.ErrorText();
+    std::vector<uint8_t> chain =
+        BuildTestArchive({PackedMember("a", packedA, aData), PackedMember("b", packedB, bData, true)}, 0x0008);
+    // b alone still says it continues a: it has no history to continue in a new call.
+    std::vector<uint8_t> orphan = BuildTestArchive({PackedMember("b", packedB, bData, true)}, 0x0008);
+
+    TRar20Unpacker unpacker;
+    std::vector<uint8_t> out;
+    for (int round = 0; round < 2; ++round) {
+        PackedArchive a = MakePackedArchive(chain.data(), chain.size());
+        ASSERT_TRUE(ExtractPackedFile(out, "b", a, "", &unpacker));
+        EXPECT_EQ(out, bData);
+    }
+    PackedArchive a = MakePackedArchive(chain.data(), chain.size());
+    ASSERT_TRUE(ExtractPackedFile(out, "a", a, "", &unpacker));
+    EXPECT_EQ(out, aData);
+    // The unpacker now holds a's window and tables, which must not carry over into this call.
+    PackedArchive o = MakePackedArchive(orphan.data(), orphan.size());
+    EXPECT_FALSE(ExtractPackedFile(out, "b", o, "", &unpacker));
+    EXPECT_FALSE(Extract(orphan, "b", out));
+    std::vector<std::vector<uint8_t>> visited;
+    a = MakePackedArchive(chain.data(), chain.size());
+    EXPECT_TRUE(VisitPackedMembers(
+        a, [&](size_t, const PackedFileEntry&, const std::vector<uint8_t>& data, bool) { visited.push_back(data); },
+        &unpacker));
+    EXPECT_EQ(visited, (std::vector<std::vector<uint8_t>>{aData, bData}));
+}
+
 TEST(Rar20Stream, AudioBlocksWithOneToFourChannels) {
     for (int channels = 1; channels <= 4; ++channels) {
         SCOPED_TRACE(channels);

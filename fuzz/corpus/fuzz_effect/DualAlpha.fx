@@ -1,0 +1,66 @@
+@effect 1
+// Two layers: stage 1 (second texture set) laid over stage 0 (first set) by its own alpha;
+// the alpha of the result is stage 0's, times "Color".
+@common
+uniform vec4 Color;
+uniform mat4 matWorldViewProj;
+uniform mat4 mRot;
+uniform mat4 mWorld;
+uniform mat4 mView;
+uniform mat4 mInvView;
+
+@vertex vs_static
+void main() {
+    vec3 position = in_Position;
+    vec3 normal = in_Normal;
+    eng_position(matWorldViewProj * vec4(position, 1.0));
+    eng_Diffuse = in_Diffuse;
+    eng_Specular = vec4(0.0);
+    eng_Tex0 = in_Tex0;
+    eng_Tex1 = in_Tex1;
+}
+
+@vertex vs_skinned
+// Up to four bones move each vertex; a later weight counts only while the earlier ones are
+// positive. The indices arrive as 0..255 and are kept inside the palette.
+uniform mat4 Bones[55];
+void skin(out vec3 position, out vec3 normal) {
+    vec4 p = vec4(in_Position, 1.0);
+    position = vec3(0.0);
+    normal = vec3(0.0);
+    for (int k = 0; k < 4; k++) {
+        if (k > 0 && in_BlendWeight[k - 1] <= 0.0) break;
+        int bone = clamp(int(in_BlendIndices[k] + 0.5), 0, 54);
+        float w = in_BlendWeight[k];
+        position += w * (Bones[bone] * p).xyz;
+        normal += w * (mat3(Bones[bone]) * in_Normal);
+    }
+}
+void main() {
+    vec3 position, normal;
+    skin(position, normal);
+    eng_position(matWorldViewProj * vec4(position, 1.0));
+    eng_Diffuse = in_Diffuse;
+    eng_Specular = vec4(0.0);
+    eng_Tex0 = in_Tex0;
+    eng_Tex1 = in_Tex1;
+}
+
+@fragment fs
+uniform sampler2D Stage0;
+uniform sampler2D Stage1;
+void main() {
+    vec4 base = texture(Stage0, eng_Tex0.xy);
+    vec4 over = texture(Stage1, eng_Tex1.xy);
+    eng_finish(vec4(mix(base.rgb, over.rgb, over.a), base.a) * eng_Diffuse * Color);
+}
+
+@technique RenderEMD
+@pass p0
+vertex = vs_static
+fragment = fs
+
+@technique RenderEMD_Anim
+@pass p0
+vertex = vs_skinned
+fragment = fs

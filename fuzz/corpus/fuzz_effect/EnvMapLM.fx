@@ -1,0 +1,84 @@
+@effect 1
+// EnvMap lit by the light map on stage 2 (second texture set): stage 0 half and half with the
+// reflection of the cube map on stage 1, times the light map and "Color".
+@common
+uniform vec4 Color;
+uniform mat4 matWorldViewProj;
+uniform mat4 mRot;
+uniform mat4 mWorld;
+uniform mat4 mView;
+uniform mat4 mInvView;
+
+@vertex vs_static
+out vec3 v_World;
+out vec3 v_Normal;
+void main() {
+    vec3 position = in_Position;
+    vec3 normal = in_Normal;
+    eng_position(matWorldViewProj * vec4(position, 1.0));
+    eng_Diffuse = in_Diffuse;
+    eng_Specular = vec4(0.0);
+    eng_Tex0 = in_Tex0;
+    eng_Tex1 = in_Tex1;
+    v_World = (mWorld * vec4(position, 1.0)).xyz;
+    v_Normal = mat3(mRot) * normal;
+}
+
+@vertex vs_skinned
+// Up to four bones move each vertex; a later weight counts only while the earlier ones are
+// positive. The indices arrive as 0..255 and are kept inside the palette.
+uniform mat4 Bones[55];
+void skin(out vec3 position, out vec3 normal) {
+    vec4 p = vec4(in_Position, 1.0);
+    position = vec3(0.0);
+    normal = vec3(0.0);
+    for (int k = 0; k < 4; k++) {
+        if (k > 0 && in_BlendWeight[k - 1] <= 0.0) break;
+        int bone = clamp(int(in_BlendIndices[k] + 0.5), 0, 54);
+        float w = in_BlendWeight[k];
+        position += w * (Bones[bone] * p).xyz;
+        normal += w * (mat3(Bones[bone]) * in_Normal);
+    }
+}
+out vec3 v_World;
+out vec3 v_Normal;
+void main() {
+    vec3 position, normal;
+    skin(position, normal);
+    eng_position(matWorldViewProj * vec4(position, 1.0));
+    eng_Diffuse = in_Diffuse;
+    eng_Specular = vec4(0.0);
+    eng_Tex0 = in_Tex0;
+    eng_Tex1 = in_Tex1;
+    v_World = (mWorld * vec4(position, 1.0)).xyz;
+    v_Normal = mat3(mRot) * normal;
+}
+
+@fragment fs
+uniform sampler2D Stage0;
+uniform samplerCube Stage1;
+in vec3 v_World;
+in vec3 v_Normal;
+// The cube map seen in the surface: the view ray from the camera (the inverse view's
+// translation) reflected about the world normal.
+vec3 environment() {
+    vec3 eye = mInvView[3].xyz;
+    vec3 ray = reflect(normalize(v_World - eye), normalize(v_Normal));
+    return texture(Stage1, ray).rgb;
+}
+uniform sampler2D Stage2;
+void main() {
+    vec4 base = texture(Stage0, eng_Tex0.xy);
+    vec3 light = texture(Stage2, eng_Tex1.xy).rgb;
+    eng_finish(vec4(mix(base.rgb, environment(), 0.5) * light, base.a) * eng_Diffuse * Color);
+}
+
+@technique RenderEMD
+@pass p0
+vertex = vs_static
+fragment = fs
+
+@technique RenderEMD_Anim
+@pass p0
+vertex = vs_skinned
+fragment = fs

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Rewrites the fuzz seeds in fuzz/corpus/<target>/ and the dictionaries in fuzz/dict/: seeds of
+# the formats we write ourselves come from tavik-fuzz-seeds (built in build/), the others are the
+# small files of the data tree (made by tavik-gen-assets and tavik-mesh); dictionaries are the
+# keywords our readers look for, taken from the data tree and the readers' sources.
+#   scripts/make-fuzz-corpus.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+case "${1:-}" in
+  -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  "") ;;
+  *) echo "make-fuzz-corpus.sh: takes no arguments, not '$1'" >&2; exit 2 ;;
+esac
+
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+nice cmake --build build -j2 --target tavik-fuzz-seeds >/dev/null
+
+rm -rf fuzz/corpus fuzz/dict
+mkdir -p fuzz/corpus fuzz/dict
+build/fuzz/tavik-fuzz-seeds fuzz/corpus
+
+# Small files of the data tree, by target; larger ones would only slow the fuzzers down.
+copy_small() {  # target max-bytes files...
+  local target=$1 max=$2
+  shift 2
+  mkdir -p "fuzz/corpus/$target"
+  for f in "$@"; do
+    [ -f "$f" ] && [ "$(stat -c %s "$f")" -le "$max" ] && cp "$f" "fuzz/corpus/$target/$(basename "$f")"
+  done
+  return 0
+}
+shopt -s nullglob globstar nocaseglob
+copy_small fuzz_ini 4096 Data/cfg/*.txt
+copy_small fuzz_image 2048 Data/Digits/*.jpg Data/Textures/*.png
+copy_small fuzz_effect 4096 Data/Shaders/**/*.fx
+copy_small fuzz_eap 4096 Data/**/*.eap
+copy_small fuzz_emd 12288 Data/**/*.emd
+copy_small fuzz_esa 16384 Data/**/*.esa
+copy_small fuzz_efa 16384 Data/**/*.efa
+# Whole scenes make a slow run (the target plays each one); every node of the demo scenes
+# becomes a scene of its own instead.
+mkdir -p fuzz/corpus/fuzz_scene
+python3 - Data/Scene.xml Data/Scenes/*.xml <<'PY'
+import copy, os, sys, xml.etree.ElementTree as ET
+seen = set()
+for path in sys.argv[1:]:
+    root = ET.parse(path).getroot()
+    objects = root.find("SceneObjects")
+    if objects is None:
+        continue
+    for node in list(objects):
+        kind = node.find("Type").get("val", "") if node.find("Type") is not None else ""
+        if kind in seen:
+            continue
+        seen.add(kind)
+        scene = copy.deepcopy(root)
+        scene_objects = scene.find("SceneObjects")
+        for child in list(scene_objects):
+            scene_objects.remove(child)
+        scene_objects.append(copy.deepcopy(node))
+        count = scene.find("NumofNodes")
+        if count is not None:
+            count.set("val", "1")
+        name = "".join(c for c in kind if c.isalnum()) or "node"
+        ET.ElementTree(scene).write(os.path.join("fuzz/corpus/fuzz_scene", name + ".xml"), encoding="unicode")
+PY
+shopt -u nocaseglob
+
+# Dictionaries: one quoted keyword a line.
+quote() { sort -u | sed 's/\\/\\\\/g; s/"/\\"/g; s/.*/"&"/'; }
+{
+  cat Data/Scene.xml Data/Scenes/*.xml | grep -o '<[A-Za-z_][A-Za-z0-9_]*' | sed 's/^<//'
+  printf '%s\n' 'val="' '</' '/>' '<?xml version="1.0"?>' 'm11' 'm43'
+} | quote >fuzz/dict/fuzz_scene.dict
+{
+  grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/render/EffectFile.cpp src/render/EffectStates.cpp | tr -d '"'
+  cat Data/Shaders/**/*.fx | grep -o '[A-Za-z_][A-Za-z0-9_]*' | sort | uniq -c | awk '$1 >= 3 {print $2}'
+  printf '%s\n' '{' '}' '<' '>' '=' ';' '//' '/*' '*/'
+} | quote >fuzz/dict/fuzz_effect.dict
+{
+  grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/saver/SaverSettings.cpp | tr -d '"'
+  printf '%s\n' '[settings]' '[DIALOG]' '=' 'true' 'false' '0x' ';' '#'
+} | quote >fuzz/dict/fuzz_ini.dict
+printf '%s\n' 'FullScreen=' 'Width=' 'Heigth=' 'BitCount=' 'ZBuffer_Depth=' 'MultiSampleType=' 'Brightness=' \
+  '0x' '-' '1' '0' '16' '24' '32' '800' '600' | quote >fuzz/dict/fuzz_video_ini.dict
+echo "seeds: $(find fuzz/corpus -type f | wc -l) files, $(du -sk fuzz/corpus | cut -f1) KiB"
