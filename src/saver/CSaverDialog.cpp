@@ -130,9 +130,11 @@ void CSaverDialog::BuildAbout() {
     const int aw = Layout.AboutWidth, ah = Layout.AboutHeight;
     Base_Widget* about = Make("Window", &Gui.Root(), Layout.AboutName, (W - aw) / 2, (H - ah) / 2, aw, ah, W, H);
     about->SetText(Texts.Get(SaverText::AboutCaption));
+    bool haveLogo = false;
     if (CTextureManager* textures = Gui.Textures()) {
         TTextureHandle logo = textures->Load(kLogoPicture, kPictureFolder);
         if (logo.Index >= 0) {
+            haveLogo = true;
             auto* s = static_cast<GUI_Static*>(Make("Static", about, std::string(Layout.AboutName) + "_Logo", Layout.LogoX,
                                                     Layout.LogoY, Layout.LogoW, Layout.LogoH, W, H));
             s->SetPicture(logo);
@@ -140,7 +142,8 @@ void CSaverDialog::BuildAbout() {
         }
     }
     // Every "%" of the credits is a line break; each line is a centred caption of its own.
-    const int textW = Layout.LogoX > aw / 2 ? Layout.LogoX - 10 : aw - 20;
+    // Beside the logo when there is one, else across the whole dialog.
+    const int textW = haveLogo && Layout.LogoX > aw / 2 ? Layout.LogoX - 10 : aw - 10;
     Base_Widget* credits = Make("Static", about, AboutName(1117), 5, 8, textW, ah - 50, W, H);
     std::vector<std::string> lines(1);
     for (const char* p = Texts.Get(SaverText::AboutCredits); *p; ++p) {
