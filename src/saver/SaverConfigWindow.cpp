@@ -66,6 +66,9 @@ int CSaverShell::RunConfigDialog() {
     if (!window.Create(caption, width, height)) return -1;
     CRenderDevice& device = Services.Device;
     if (device.InitD3D() != 0) return -1;
+    // The dialog's own window size is not a display mode: the mode the table chose comes back
+    // once the device exists, so the list shows the display's modes against it.
+    const TVideoSettings chosen = device.Video().Settings;
     device.Video().Settings.Windowed = 1;
     device.Video().Settings.Width = uint32_t(width);
     device.Video().Settings.Height = uint32_t(height);
@@ -74,6 +77,8 @@ int CSaverShell::RunConfigDialog() {
         return -1;
     }
     window.SetSize(width, height);
+    device.Video().Settings = chosen;
+    device.Video().Settings.Windowed = 1;
 
     std::string path = SettingsPath();
     ReadUserSettings(path.c_str(), Settings);

@@ -48,9 +48,11 @@ protected:
 
     unsigned long WaitForDialog() {
         for (int waited = 0; waited < 30000; waited += 100) {
-            if (unsigned long w = Screen.FindWindow(kCaption)) {
-                // A few frames drawn before input goes in.
-                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            // Drawn: the dialog's face covers the black the window opens with.
+            unsigned long w = Screen.FindWindow(kCaption);
+            const int64_t corner = w ? Screen.Pixel(w, 4, 4) : -1;
+            if (corner > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 return w;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
