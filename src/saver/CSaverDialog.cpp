@@ -269,6 +269,8 @@ void CSaverDialog::OpenAbout() {
     if (!about) return;
     about->Show();
     about->BringToFront();
+    // Pictures are drawn after the skinned faces, so the settings picture would show through.
+    Gui.Show((std::string(Layout.Name) + "_Picture").c_str(), false);
     Gui.ShowModal(Layout.AboutName, true);
     AboutShown = true;
 }
@@ -278,6 +280,7 @@ void CSaverDialog::CloseAbout() {
     if (!about) return;
     Gui.ShowModal(Layout.AboutName, false);
     about->Hide();
+    Gui.Show((std::string(Layout.Name) + "_Picture").c_str(), true);
     AboutShown = false;
 }
 

@@ -57,7 +57,7 @@ constexpr TDialogControl kSmall[] = {
 constexpr TDialogLayout kFullLayout{"IDD_2003", 350, 255, kFull, int(sizeof kFull / sizeof kFull[0]),
                                     207, 5, 138, 88, "IDD_235", 265, 121, 201, 19, 60, 60};
 constexpr TDialogLayout kSmallLayout{"IDD_760", 384, 201, kSmall, int(sizeof kSmall / sizeof kSmall[0]),
-                                     5, 5, 172, 160, "IDD_479", 236, 108, 142, 12, 60, 60};
+                                     5, 5, 172, 110, "IDD_479", 236, 108, 142, 12, 60, 60};
 
 }  // namespace
 
