@@ -93,6 +93,11 @@ int CSaverShell::Run() {
 }
 
 int CSaverShell::RunConfig() {
+    if (!Command.Print) {
+        int status = RunConfigDialog();
+        if (status >= 0) return status;
+        fprintf(stderr, "tavik-saver: no display for the configuration dialog; the settings follow as text\n");
+    }
     std::string path = SettingsPath();
     ReadUserSettings(path.c_str(), Settings);
     OnBeforeSettingsRead();

@@ -24,6 +24,7 @@
 #include "scene/TSceneServices.h"
 #include "saver/SaverCommandLine.h"
 #include "saver/SaverOverlay.h"
+#include "saver/SaverDialogLayout.h"
 #include "saver/SaverSettings.h"
 #include "saver/CSingleInstance.h"
 
@@ -108,6 +109,7 @@ public:
     virtual void OnBeforeStart() {}
     virtual void OnSettingsWritten() {}
     virtual void OnBeforeSettingsRead() {}
+    virtual void OnDialogControlsReady() {}
     virtual void OnBeforeWindows() {}
     virtual void InitRenderStates();
     virtual void DrawLoadingScreen();
@@ -115,6 +117,8 @@ public:
     virtual void ApplyCamera(float seconds);
     virtual void RenderFrame();
     virtual int OnShutdown() { return 0; }
+    // The configuration dialog's layout: the full one; the second shell's is smaller.
+    virtual const TDialogLayout& ConfigLayout() const;
 
     void DrawOverlay();
     // Seconds after local midnight shown by the clock.
@@ -172,6 +176,9 @@ private:
     void RunPreview();
     // 1 when the settings file was to be made and could not be written.
     int RunConfig();
+    // The configuration dialog in a window of its own; -1 when no window or device can be
+    // had (the caller shows the settings as text). 1 when OK could not write the settings.
+    int RunConfigDialog();
     bool IsOwnWindow(uint32_t windowId) const;
     void CloseRequest();
     void ApplyVolumes();
@@ -193,6 +200,7 @@ public:
 class CSSWrapper_KOLM : public CSaverShell {
 public:
     explicit CSSWrapper_KOLM(const TSaverServices& services);
+    const TDialogLayout& ConfigLayout() const override;
 };
 
 // Runs shell variant 2 (CSSWrapper) or 3 (CSSWrapper_KOLM) on the given services with the

@@ -211,6 +211,8 @@ TSaverCommand ParseSaverArguments(int argc, const char* const* argv,
             if (const char* v = value(i, a)) cmd.DataFolder = v;
         } else if (!strcmp(a, "--help") || !strcmp(a, "-h") || !strcmp(a, "-?") || !strcmp(a, "/?")) {
             cmd.Help = true;
+        } else if (IsOption(a, "print")) {
+            cmd.Print = true;
         } else if (!strcmp(a, "--version")) {
             cmd.Version = true;
         } else if (IsOption(a, "root")) {
@@ -334,7 +336,8 @@ std::string SaverUsage(const char* program) {
            "  /s              run full screen, one window on every display\n"
            "  /t              run in a 600 x 400 test window (Space ends it)\n"
            "  /p ID           show the preview picture inside the X window ID\n"
-           "  /c              configuration: shows where the settings are kept\n"
+           "  /c              the configuration dialog (OK keeps the settings, Cancel or Escape not)\n"
+           "  /c --print      the settings as text and where they are kept, no window\n"
            "  /a              password change (the screen locker owns passwords)\n"
            "  -root           run as a screensaver hack in XSCREENSAVER_WINDOW\n"
            "  -window-id ID   run inside the X window ID (decimal or 0x hex); a signal ends it\n"

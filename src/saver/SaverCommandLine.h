@@ -50,6 +50,8 @@ struct TSaverCommand {
     // --data DIR, else the TAVIK_DATA variable: a plain Data folder played in place of the
     // packed data (for a saver built by hand, or data being made).
     std::string DataFolder;
+    // --print with /c: the settings as text on the output instead of the dialog.
+    bool Print = false;
     bool Help = false;     // --help, -h, -?, /?
     bool Version = false;  // --version
     // A long option the saver does not know, or a value of one of its own options that it

@@ -125,3 +125,17 @@ void SaverScreen::DestroyWindow(unsigned long window) {
     XDestroyWindow(D(Display), window);
     XSync(D(Display), False);
 }
+
+void SaverScreen::RequestClose(unsigned long window) {
+    if (!Display) return;
+    // What a window manager sends when the close button is pressed.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(D(Display), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(D(Display), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(D(Display), window, False, NoEventMask, &e);
+    XFlush(D(Display));
+}

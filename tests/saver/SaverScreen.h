@@ -19,6 +19,8 @@ public:
     bool Screenshot(unsigned long window, const std::string& path);
     unsigned long CreateWindow(int width, int height);
     void DestroyWindow(unsigned long window);
+    // The close button's request (WM_DELETE_WINDOW), as a window manager sends it.
+    void RequestClose(unsigned long window);
 
 private:
     void* Display = nullptr;

@@ -314,6 +314,7 @@ TEST_F(SaverShell, ShutdownPutsTheGammaBackAndReleasesEverything) {
 TEST_F(SaverShell, ASecondCopyDoesNotStart) {
     TSaverCommand cmd;
     cmd.Mode = SaverMode::Config;
+    cmd.Print = true;  // the text, not the dialog's window
     Shell->CreateSaverWindow(cmd);
     EXPECT_TRUE(Shell->StartAllowed);
     CSSWrapper_KOLM second(TSaverServices{Scene, Device, Buffers, Textures, nullptr, nullptr, nullptr, {}});

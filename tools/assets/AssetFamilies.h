@@ -15,6 +15,7 @@ struct TAssetFamily {
 bool GenerateSounds(const std::string& dataRoot);
 // Saver: the clock's glyphs Data/Digits/digit_*.JPG, the loading picture Data/Notification/
 // Loader.jpg with its corner pieces loader_{lu,ld,ru,rd}.tga, the preview Data/Bitmap/Preview.bmp,
+// the configuration dialog's Data/Bitmap/screen_settings.bmp and the About dialog's Logo.bmp,
 // and the packed settings and dialog texts Data/cfg/settings.txt and Data/cfg/text.txt.
 bool GenerateSaver(const std::string& dataRoot);
 // Textures: the cube map Data/Textures/cubemap.dds (64 x 64 faces, DXT1 with mips) and the same

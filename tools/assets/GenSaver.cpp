@@ -256,6 +256,34 @@ bool PreviewPicture(const std::string& root) {
     return Save(root + "/Bitmap/Preview.bmp", c.ToImage(false));
 }
 
+// The configuration dialog's picture: the night scene the saver plays, wide as its corner is.
+bool SettingsPicture(const std::string& root) {
+    Canvas c(240, 160);
+    Sky(c, 0.68f, 60);
+    for (int x = 0; x < c.W; ++x) {
+        float fx = float(x) / float(c.W);
+        float top = 0.68f - 0.06f * std::sin(fx * 5.3f + 0.4f) - 0.02f * std::sin(fx * 19.0f);
+        const float hill[3] = {0.02f, 0.03f, 0.06f};
+        for (int y = int(top * c.H); y < c.H; ++y) c.Blend(x, y, hill, 1.0f);
+    }
+    const float gold[3] = {1.0f, 0.86f, 0.55f};
+    const float halo[3] = {1.0f, 0.6f, 0.25f};
+    float cellW = 30, cellH = 40, advance = 38;
+    DrawText(c, "TAVIK", (c.W - TextWidth("TAVIK", cellW, advance)) / 2, 44, cellW, cellH, advance, 4, gold, 3, halo);
+    return Save(root + "/Bitmap/screen_settings.bmp", c.ToImage(false));
+}
+
+// The About dialog's logo: the name's first letter in gold on the night sky.
+bool LogoPicture(const std::string& root) {
+    Canvas c(128, 128);
+    Sky(c, 1.0f, 24);
+    const float gold[3] = {1.0f, 0.86f, 0.55f};
+    const float halo[3] = {1.0f, 0.6f, 0.25f};
+    float cellW = 60, cellH = 80, advance = 60;
+    DrawText(c, "T", (c.W - TextWidth("T", cellW, advance)) / 2, 24, cellW, cellH, advance, 8, gold, 6, halo);
+    return Save(root + "/Bitmap/Logo.bmp", c.ToImage(false));
+}
+
 const char* kSettingsText =
     "; Settings the screensaver carries. The user's own choices, kept in\n"
     "; $XDG_CONFIG_HOME/tavik/ under Reg_Path, are read over these.\n"
@@ -313,6 +341,8 @@ bool GenerateSaver(const std::string& dataRoot) {
     bool ok = Digits(dataRoot);
     ok &= Loading(dataRoot);
     ok &= PreviewPicture(dataRoot);
+    ok &= SettingsPicture(dataRoot);
+    ok &= LogoPicture(dataRoot);
     ok &= SaveText(dataRoot + "/cfg/settings.txt", kSettingsText);
     ok &= SaveText(dataRoot + "/cfg/text.txt", kTextTable);
     return ok;

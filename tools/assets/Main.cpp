@@ -10,7 +10,7 @@ namespace {
 
 const TAssetFamily kFamilies[] = {
     {"sounds", "Data/Sound: Bell.wav, Intro.ogg, Loop.ogg", GenerateSounds},
-    {"saver", "Data/Digits, Data/Notification, Data/Bitmap/Preview.bmp, Data/cfg", GenerateSaver},
+    {"saver", "Data/Digits, Data/Notification, Data/Bitmap, Data/cfg", GenerateSaver},
     {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png, Sun/corona*.tga", GenerateTextures},
     {"particles", "Data/Textures: smoke.png, spark.png", GenerateParticles},
     {"gui", "Data/GUI: gui_skin.tga, Skin.txt, Pallete.jpg, Pointer.tga, ColorArrow.tga", GenerateGui},
