@@ -56,7 +56,7 @@ public:
     // Ctrl+Q/W/E choose the tool; F11 opens the current tool's dialog.
     void ProcessKeys(const CInput& input);
     // The open transform dialog's frame.
-    void ProcessDialogs() { Dialogs.Process(Scene.Manipulator, Gui); }
+    void ProcessDialogs();
 
     // Tool 1 move, 2 rotate, 3 scale: the toggles show it, the manipulator mode follows, any
     // drag is cancelled. Other values are ignored.

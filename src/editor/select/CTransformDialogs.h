@@ -16,8 +16,8 @@ public:
     // Opens the dialog of tool 1 (move), 2 (rotate) or 3 (scale) on the manipulator; nothing
     // when the manipulator is disabled or the tool is unknown. An open dialog closes first.
     void Open(int tool, TManipulator& m, GuiManager& gui);
-    // The open dialog's frame: fields into the manipulator (a field that does not parse as a
-    // whole number leaves its value as it was), Enter in the offset fields, Ok and Cancel.
+    // The open dialog's frame: edited value fields into the manipulator (a field that does not
+    // parse as a whole leaves its value as it was), Enter in the fields, Ok and Cancel.
     void Process(TManipulator& m, GuiManager& gui);
     // Closes without restoring (deselection); the manipulator keeps what the fields made of it.
     void Close(GuiManager& gui);
@@ -29,8 +29,15 @@ public:
 
 private:
     void ShowFields(const TManipulator& m, GuiManager& gui);
+    void SetField(GuiManager& gui, int i, float value);
+    void ResetOffsets(GuiManager& gui);
+    // The value field i holds when the author changed it since the dialog last wrote it and it
+    // parses.
+    bool FieldEdited(GuiManager& gui, int i, float& value);
+
     int Current = kNone;
     Vec3 SavedPosition;
     Matrix SavedRotation;
     Vec3 SavedScale{1, 1, 1};
+    char Shown[3][64] = {};  // what the dialog last wrote into the value fields
 };
