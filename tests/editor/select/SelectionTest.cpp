@@ -295,3 +295,27 @@ TEST_F(EditorSelection, ForgettingTheSelectedNodeDeselects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nodes' default exchange with the manipulator: what their file saves, nothing else.
+TEST_F(EditorSelection, NodesTakeWhatTheirFileSaves) {
+    struct Case {
+        const char* type;
+        bool rotation, scale;
+    } cases[] = {{"Crate", true, true}, {"Beacon", false, false}};
+    for (const Case& c : cases) {
+        TNode* n = Add(c.type, c.type, {1, 1, 1});
+        Selection.Select(n);
+        TManipulator& m = Scene.Manipulator;
+        m.Position = {4, 5, 6};
+        m.Rotation = MatrixRotationY(DegToRad(30));
+        m.ScaleXYZ = {3, 3, 3};
+        Selection.OnMouse(MouseAt(0.9f, 0.9f));
+        EXPECT_FLOAT_EQ(n->Position.z, 6) << c.type;
+        EXPECT_EQ(n->Rotation._13 != 0, c.rotation) << c.type;
+        EXPECT_EQ(n->ScaleXYZ.x == 3, c.scale) << c.type;
+    }
+}
+
+}  // namespace
