@@ -322,6 +322,17 @@ std::string TAnimProject::Write() const {
     return ToFile().Write();
 }
 
+bool TAnimProject::RestoreText(const std::string& text) {
+    TAnimGraphFile file;
+    if (!file.Parse(text.data(), text.size(), nullptr)) return false;
+    CopyText(StartNode, file.StartNode);
+    Counter = file.Counter;
+    Nodes = std::move(file.Nodes);
+    Sequences = std::move(file.Sequences);
+    ClearSelection();
+    return true;
+}
+
 bool TAnimProject::SaveProject(const char* path, std::string* error) const {
     const std::string text = Write();
     if (!path || !path[0] || !WriteFileAtomic(path, text.data(), text.size())) {

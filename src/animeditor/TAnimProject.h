@@ -99,6 +99,9 @@ public:
     // atomically with numbers in the C locale; false when the file cannot be written.
     bool LoadProject(const char* path, std::string* error = nullptr);
     bool SaveProject(const char* path, std::string* error = nullptr) const;
+    // Takes nodes, sequences, start node and counter from a document (undo and redo); the view
+    // stays, the selection is cleared. False, changing nothing, when it does not parse.
+    bool RestoreText(const std::string& text);
     TAnimGraphFile ToFile() const;
     std::string Write() const;
 
