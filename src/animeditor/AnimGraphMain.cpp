@@ -120,9 +120,10 @@ int RunAnimGraphEditor(TScene& scene, int argc, char** argv) {
     CAnimGraphEditor editor(scene, backend);
     TCoreOptions options;
     options.Title = "Tavik animation graph";
+    // The graph editor plays no sound.
+    options.Sound = false;
     if (!screenshot.empty()) {
         options.Offscreen = true;
-        options.Sound = false;
         options.SettingsFile = "";
         options.VideoFile = "";
         options.LogFile = "";
