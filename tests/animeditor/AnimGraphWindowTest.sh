@@ -9,7 +9,8 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 ln -s "$SRC/Data" Data
 FILE="$WORK/two.eap"
-"$EDITOR" --load "$FILE" >"$WORK/out.txt" 2>&1 &
+# A step the editor missed must fail the test, not hang it.
+timeout -k 5 100 "$EDITOR" --load "$FILE" >"$WORK/out.txt" 2>&1 &
 PID=$!
 WID=$(timeout 30 xdotool search --sync --name "Tavik animation graph" | head -1)
 if [ -z "$WID" ]; then
@@ -22,8 +23,8 @@ sleep 1
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 # Points of the 1024 x 768 reference screen, scaled to the window.
-at() { xdotool mousemove --window "$WID" $(($1 * WIDTH / 1024)) $(($2 * HEIGHT / 768)); sleep 0.3; }
-click() { at "$1" "$2"; xdotool click 1; sleep 0.7; }
+at() { xdotool mousemove --window "$WID" $(($1 * WIDTH / 1024)) $(($2 * HEIGHT / 768)); sleep 0.4; }
+click() { at "$1" "$2"; xdotool click 1; sleep 0.9; }
 drag() {  # button x0 y0 x1 y1
     at "$2" "$3"; xdotool mousedown "$1"; sleep 0.3
     at $((($2 + $4) / 2)) $((($3 + $5) / 2))
@@ -33,7 +34,7 @@ click 924 109              # a node at the view centre: Node0, the start node
 drag 1 512 384 300 384     # dragged to the left
 click 924 109              # Node1 at the centre
 drag 3 300 384 512 384     # right-drag: a link Node0 -> Node1
-at 300 384; xdotool click --repeat 2 --delay 120 1; sleep 0.8   # Node0's dialog
+at 300 384; xdotool click --repeat 2 --delay 120 1; sleep 1.2   # Node0's dialog
 click 280 269              # "Looped" off: Node0 plays once and follows its link
 click 592 611              # OK
 xdotool key ctrl+s; sleep 0.7
