@@ -24,6 +24,7 @@ function(tavik_install_program target summary)
 endfunction()
 
 tavik_install_program(tavik-saver "plays a Tavik scene as a screensaver")
+tavik_install_program(tavik-animgraph "edits the animation graphs of models (.eap)")
 tavik_install_program(tavik-view "shows a model or a scene in a window, or draws it into a picture"
   DESKTOP ${PROJECT_SOURCE_DIR}/dist/tavik-view.desktop)
 tavik_install_program(tavik-scene "reads, checks and rewrites Tavik scene files")

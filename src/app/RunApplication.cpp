@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "animeditor/AnimGraphMain.h"
 #include "app/AppMode.h"
 #include "app/Engine.h"
 #include "mesh/CClipLoader.h"
@@ -65,7 +66,9 @@ int RunSaver(int appMode, int argc, char** argv) {
 int RunApplication(int appMode, int argc, char** argv) {
     SeedRandom(static_cast<uint32_t>(time(nullptr)));
     switch (appMode) {
-        // The editors (kAppSceneEditor, kAppAnimGraphEditor) take their cases here when they land.
+        // The scene editor (kAppSceneEditor) takes its case here when it lands.
+        case kAppAnimGraphEditor:
+            return RunAnimGraphEditor(Engine().Scene, argc, argv);
         case kAppSaver:
         case kAppSaverKolm:
             // A recording that could not be made is the one failure a caller must see.
