@@ -13,6 +13,7 @@
 #include "render/MathTypes.h"
 #include "scene/PropertyTypes.h"
 #include "scene/SceneCamera.h"
+#include "scene/TManipulator.h"
 #include "scene/TSceneServices.h"
 
 class CRenderDevice;
@@ -184,6 +185,7 @@ public:
     // Editor state kept with the scene.
     TNode* Selected = nullptr;
     TNode_GFX* SelectedModifier = nullptr;
+    TManipulator Manipulator;
     std::vector<TSceneFolder> Folders;
     int FolderCounter = 0;
     char SceneFolder[256] = {};
