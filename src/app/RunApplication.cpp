@@ -2,6 +2,7 @@
 
 #include "app/AppMode.h"
 #include "app/Engine.h"
+#include "editor/RunSceneEditor.h"
 #include "mesh/CClipLoader.h"
 #include "mesh/CMeshManager.h"
 #include "mesh/CMeshRenderer.h"
@@ -65,7 +66,9 @@ int RunSaver(int appMode, int argc, char** argv) {
 int RunApplication(int appMode, int argc, char** argv) {
     SeedRandom(static_cast<uint32_t>(time(nullptr)));
     switch (appMode) {
-        // The editors (kAppSceneEditor, kAppAnimGraphEditor) take their cases here when they land.
+        case kAppSceneEditor:
+            return RunSceneEditor(Engine().Scene, argc, argv);
+        // The animation-graph editor (kAppAnimGraphEditor) takes its case here when it lands.
         case kAppSaver:
         case kAppSaverKolm:
             // A recording that could not be made is the one failure a caller must see.
