@@ -26,7 +26,13 @@ bool HasPrefixFolder(const char* path, const char* folder) {
 
 }  // namespace
 
-CEditorCommands::CEditorCommands(TScene& scene) : Scene(scene) { History.Reset(Scene.SaveSceneText()); }
+CEditorCommands::CEditorCommands(TScene& scene) : Scene(scene) {
+    Select = [this](TNode* node, TNode_GFX* modifier) {
+        Scene.Selected = node;
+        Scene.SelectedModifier = modifier;
+    };
+    History.Reset(Scene.SaveSceneText());
+}
 
 void CEditorCommands::SelectNode(TNode* node, TNode_GFX* modifier) {
     if (Select) {
