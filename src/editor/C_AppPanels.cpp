@@ -99,7 +99,10 @@ void C_App::Status(const std::string& text) {
 
 void C_App::ProcessKeys() {
     const bool modal = Gui.GetModal() != GuiManager::kNoModal;
-    const bool typing = Base_Widget::Focused_() != nullptr;
+    // Keys go to a field being typed into, not to the editor's shortcuts; a clicked button or
+    // list keeps the focus without taking text.
+    const Base_Widget* focus = Base_Widget::Focused_();
+    const bool typing = focus && focus->IsVisible() && strcmp(focus->GetTypeName(), "EditBox") == 0;
     if (Input.KeyPressed(DIK_ESCAPE) && !modal) {
         if (Scene.IsSceneRunning()) {
             Scene.StopRunning();
@@ -141,7 +144,9 @@ void C_App::ProcessKeys() {
 }
 
 void C_App::EditKeys() {
-    const bool ctrl = Input.KeyHeld(DIK_LCONTROL) || Input.KeyHeld(DIK_RCONTROL);
+    // Held, or pressed this frame: a quick chord can go down and up between two frames.
+    const bool ctrl = Input.KeyHeld(DIK_LCONTROL) || Input.KeyHeld(DIK_RCONTROL) || Input.KeyPressed(DIK_LCONTROL) ||
+                      Input.KeyPressed(DIK_RCONTROL);
     if (Input.KeyPressed(DIK_F1)) {
         Commands.Checkpoint();
         Selection.Select(nullptr);
