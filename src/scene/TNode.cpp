@@ -1,8 +1,11 @@
 #include "scene/TNode.h"
 
+#include <cstring>
+
 #include "platform/Text.h"
 #include "render/Math.h"
 #include "scene/TNode_Desc.h"
+#include "scene/TScene.h"
 
 TNode::TNode() = default;
 
@@ -70,8 +73,44 @@ void TNode::SetUpdating(bool updating) { Updating = updating; }
 bool TNode::IsUpdating() { return Updating; }
 void TNode::SetScene(TScene* scene) { Scene = scene; }
 void TNode::OnServicesChanged() {}
-void TNode::PullFromManipulator() {}
-void TNode::PushToManipulator() {}
+namespace {
+bool SameMatrix(const Matrix& a, const Matrix& b) { return std::memcmp(a.Data(), b.Data(), sizeof(float) * 16) == 0; }
+bool SameVec(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+}  // namespace
+
+// What a node's file keeps of its transform is what the editor's manipulator may change: its
+// descriptor says which (position alone without one). Types with a transform of another shape
+// override both. A node the move tool may not drive (attached) is left alone.
+void TNode::PullFromManipulator() {
+    if (!Scene || !Movable) return;
+    const TManipulator& m = Scene->Manipulator;
+    TNode_Desc* desc = GetDesc();
+    bool changed = false;
+    if ((!desc || desc->SavesPosition()) && !SameVec(Position, m.Position)) {
+        Position = m.Position;
+        changed = true;
+    }
+    if (desc && desc->SavesRotation() && !SameMatrix(Rotation, m.Rotation)) {
+        Rotation = m.Rotation;
+        changed = true;
+    }
+    if (desc && desc->SavesScale() && !SameVec(ScaleXYZ, m.ScaleXYZ)) {
+        ScaleXYZ = m.ScaleXYZ;
+        changed = true;
+    }
+    if (!changed) return;
+    Dirty = 1;
+    Update(0);
+}
+
+void TNode::PushToManipulator() {
+    if (!Scene) return;
+    TManipulator& m = Scene->Manipulator;
+    m.Position = Position;
+    m.Rotation = Rotation;
+    m.ScaleXYZ = ScaleXYZ;
+    m.ScaleAxes = 0;  // the base Scale is uniform
+}
 void TNode::OnPanelEvent() {}
 void TNode::ShowPanel(bool) {}
 void TNode::ApplyPanel() {}
@@ -148,7 +187,11 @@ void TNode_GFX::Render() {}
 void TNode_GFX::SetScene(TScene* scene) { Scene = scene; }
 void TNode_GFX::OnServicesChanged() {}
 void TNode_GFX::PullFromManipulator() {}
-void TNode_GFX::PushToManipulator() {}
+// A modifier has no transform of its own unless its type says so: handles that moved nothing
+// would only mislead.
+void TNode_GFX::PushToManipulator() {
+    if (Scene) Scene->Manipulator.Enabled = false;
+}
 void TNode_GFX::OnPanelEvent() {}
 void TNode_GFX::ShowPanel(bool) {}
 void TNode_GFX::RefreshPanel() {}

@@ -55,6 +55,9 @@ public:
     // The scene's engine services changed (or the node joined a scene that has some): a node
     // that loads through a manager loads again from the new one.
     virtual void OnServicesChanged();
+    // The transform the descriptor saves (position, and rotation and scale when saved) from and
+    // into the scene's manipulator; nothing without a scene. Pull sets Dirty 1 and runs
+    // Update(0) when something changed, and leaves a node that is not Movable alone.
     virtual void PullFromManipulator();
     virtual void PushToManipulator();
     virtual void OnPanelEvent();
@@ -131,6 +134,7 @@ public:
     virtual void SetScene(TScene* scene);
     virtual void OnServicesChanged();
     virtual void PullFromManipulator();
+    // Switches the scene's manipulator off; modifiers with a place of their own override it.
     virtual void PushToManipulator();
     virtual void OnPanelEvent();
     virtual void ShowPanel(bool show);

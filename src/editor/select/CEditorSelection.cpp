@@ -112,7 +112,28 @@ void CEditorSelection::Select(TNode* node, TNode_GFX* modifier) {
             else m.Enabled = false;
         }
     }
+    RememberManipulator();
     if (OnSelectionChanged) OnSelectionChanged(node, modifier);
+}
+
+void CEditorSelection::RefreshManipulator() {
+    if (TNode_GFX* modifier = Scene.SelectedModifier) modifier->PushToManipulator();
+    else if (TNode* node = Scene.Selected; node && node->Movable) node->PushToManipulator();
+    RememberManipulator();
+}
+
+void CEditorSelection::RememberManipulator() {
+    const TManipulator& m = Scene.Manipulator;
+    PulledPosition = m.Position;
+    PulledRotation = m.Rotation;
+    PulledScale = m.ScaleXYZ;
+}
+
+bool CEditorSelection::ManipulatorChanged() const {
+    const TManipulator& m = Scene.Manipulator;
+    return std::memcmp(&PulledPosition, &m.Position, sizeof(Vec3)) != 0 ||
+           std::memcmp(PulledRotation.Data(), m.Rotation.Data(), sizeof(float) * 16) != 0 ||
+           std::memcmp(&PulledScale, &m.ScaleXYZ, sizeof(Vec3)) != 0;
 }
 
 void CEditorSelection::FillNodeFields(TNode* node, TNode_GFX* modifier) {
@@ -177,10 +198,12 @@ void CEditorSelection::OnMouse(const TEditorMouse& mouse) {
     }
     if (!grabbed && !mouse.OverGui) Copied = false;
 
-    // 2. The selection takes the manipulator's values.
-    if (Scene.Selected && !running) {
+    // 2. The selection takes the manipulator's values, when they changed: a node changed by
+    // other means (its panel, an undo) keeps that change.
+    if (Scene.Selected && !running && ManipulatorChanged()) {
         if (Scene.SelectedModifier) Scene.SelectedModifier->PullFromManipulator();
         else Scene.Selected->PullFromManipulator();
+        RememberManipulator();
     }
 
     // 4. While running the clicks go to the controllers.

@@ -4,6 +4,7 @@
 // (Ctrl+Q/W/E and the "IDCP_Move", "IDCP_Rotate", "IDCP_Scale" toggles) and the numeric
 // transform dialogs. The editor application owns one and calls it from its frame:
 //
+//   Select       picking, the node list, creation, copying and the node editor panel
 //   OnMouse      editor input step, after the GUI has taken the mouse (the scene, GUI and frame
 //                mouse are arguments, so tests drive it headless)
 //   ProcessPanels/ProcessKeys   the scene editor commands step, while the scene is not running
@@ -70,6 +71,10 @@ public:
     // node is selected, the scene is not running and the manipulator is enabled.
     void Draw(CRenderDevice& device);
 
+    // The selection pushes its transform into the manipulator again: after the application
+    // changed the node itself (undo, redo, a panel field), so the next drag starts from there.
+    void RefreshManipulator();
+
     // A node is about to be deleted: deselect it if selected and forget it in the pick list.
     void Forget(const TNode* node);
 
@@ -86,6 +91,8 @@ public:
 private:
     void FillNodeFields(TNode* node, TNode_GFX* modifier);
     void PickAt(const TEditorMouse& mouse);
+    void RememberManipulator();
+    bool ManipulatorChanged() const;
 
     TScene& Scene;
     GuiManager& Gui;
@@ -93,4 +100,8 @@ private:
     bool Copied = false;
     CScenePicker Picking;
     CTransformDialogs Dialogs;
+    // The manipulator's values the selection last took or gave: it pulls only when they change.
+    Vec3 PulledPosition;
+    Matrix PulledRotation;
+    Vec3 PulledScale{1, 1, 1};
 };

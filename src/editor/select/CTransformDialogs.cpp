@@ -156,7 +156,10 @@ void CTransformDialogs::Process(TManipulator& m, GuiManager& gui) {
             float v;
             if (ParseField(gui.GetText(names.P[i]), v)) angles[i] = v;
         }
-        m.Rotation = RotateDegrees(Matrix::Identity(), -angles.x, -angles.y, -angles.z);
+        // Rebuilt in the order the fields are read out (z, then y, then x, each turned by minus
+        // its angle), so angles entered are the angles shown and Enter on them as shown leaves
+        // the object as it is; x, then y, then z would turn it for any two angles together.
+        m.Rotation = EulerToMatrix(angles.x, angles.y, angles.z, 5);
         ShowFields(m, gui);
         return;
     }
