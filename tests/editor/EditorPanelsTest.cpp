@@ -186,6 +186,19 @@ TEST_F(EditorApp, ATypeButtonCreatesInFrontOfTheCameraAndUndoTakesItBack) {
     EXPECT_EQ(App.Scene.Objects.size(), 1u);
 }
 
+TEST_F(EditorApp, NothingChangesTheSceneWhileAModalEntryIsOpen) {
+    Click("NDP_Button1");
+    char buffer[64] = "x";
+    App.Gui.OpenTextEntry("Name", buffer, sizeof buffer, 0);
+    ASSERT_NE(App.Gui.GetModal(), GuiManager::kNoModal);
+    const std::string scene = App.Scene.SaveSceneText();
+    for (const char* button : {"IDCP_DelNode", "IDCP_CopyNode", "IDCP_Undo", "NDP_Button1", "IDCP_New"}) Click(button);
+    EXPECT_EQ(App.Scene.SaveSceneText(), scene);
+    App.Gui.CloseModal();
+    Click("IDCP_DelNode");
+    EXPECT_TRUE(App.Scene.Objects.empty());
+}
+
 TEST_F(EditorApp, StartAndStopKeepTheSceneAndTheCamera) {
     Click("NDP_Button1");
     const TSceneCamera before = App.Scene.SceneCamera;
