@@ -29,13 +29,13 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 # Points of the 1024 x 768 reference screen, scaled to the window.
 at() { xdotool mousemove --window "$WID" $(($1 * WIDTH / 1024)) $(($2 * HEIGHT / 768)); }
 fail=0
-at 133 73; xdotool click 1; sleep 0.8           # the "Model" type button of the first sheet
+at 133 73; xdotool click 1; sleep 2           # the "Model" type button of the first sheet
 xdotool search --name "Tavik - Empty.xml \*" >/dev/null || { echo "no unsaved mark after creating"; fail=1; }
-xdotool key ctrl+s; sleep 1
+xdotool key ctrl+s; sleep 2
 cp "$WORK/Data/Scenes/Empty.xml" "$WORK/created.xml"
 xdotool search --name "Tavik - Empty.xml$" >/dev/null || { echo "the title still shows unsaved changes after saving"; fail=1; }
-xdotool key ctrl+z; sleep 0.8
-xdotool key ctrl+s; sleep 1
+xdotool key ctrl+z; sleep 2
+xdotool key ctrl+s; sleep 2
 xdotool search --name "Tavik - Empty.xml$" >/dev/null || { echo "the title still shows unsaved changes"; fail=1; }
 at 990 17; xdotool click 1   # Quit
 wait "$PID"
