@@ -23,6 +23,7 @@ function(tavik_install_program target summary)
   endif()
 endfunction()
 
+tavik_install_program(tavik-editor "places, edits, runs and saves Tavik scenes")
 tavik_install_program(tavik-saver "plays a Tavik scene as a screensaver")
 tavik_install_program(tavik-animgraph "edits the animation graphs of models (.eap)")
 tavik_install_program(tavik-view "shows a model or a scene in a window, or draws it into a picture"

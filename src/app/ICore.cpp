@@ -140,12 +140,9 @@ int ICore::Run() {
     LastTickMs = LastEventMs = LastTime;
     LoopStarted = true;
     // The editors draw their own cursor.
-    if (HasWindow()) {
-        ShowSystemCursor(false);
-        CursorHidden = true;
-    } else {
-        Active = true;
-    }
+    // The window is shown by now: drawing starts whether or not the window system reports an
+    // activation (some never do without a window manager).
+    Active = true;
     Limiter.SetMaxFPS(Options.MaxFPS);
     while (!Destroyed) {
         PumpEvents([this](const TWindowEvent& e) { HandleEvent(e); });
@@ -159,7 +156,6 @@ int ICore::Run() {
             if (ClockMilliseconds() - LastTickMs >= 1000) LastTickMs = ClockMilliseconds();
             SecondTick();
         }
-        // Until the window is first activated nothing is drawn: the window is not there yet.
         if (Active && LoopStarted) Frame();
         if (Options.MaxFrames > 0 && FramesDrawn >= uint64_t(Options.MaxFrames)) Destroy(ExitCode);
         if (QuitPending) {
@@ -359,5 +355,6 @@ void ICore::DestroySequence() {
     if (CursorHidden) ShowSystemCursor(true);
     CursorHidden = false;
     Window.Destroy();
+    if (FramesDrawn) Log().Write("%llu frames drawn", static_cast<unsigned long long>(FramesDrawn));
     Log().Close();
 }

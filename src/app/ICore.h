@@ -35,6 +35,10 @@ struct TCoreMouse {
     float PixelX = 160, PixelY = 120;
     float Width = 800, Height = 600;     // client size in pixels
     float Constant = 2.25f;
+    // The seven values in that order, as the GUI and the selection step take them.
+    void CopyTo(float out[7]) const {
+        out[0] = X, out[1] = Y, out[2] = PixelX, out[3] = PixelY, out[4] = Width, out[5] = Height, out[6] = Constant;
+    }
 };
 
 struct TCoreOptions {

@@ -3,6 +3,7 @@
 #include "animeditor/AnimGraphMain.h"
 #include "app/AppMode.h"
 #include "app/Engine.h"
+#include "editor/RunSceneEditor.h"
 #include "mesh/CClipLoader.h"
 #include "mesh/CMeshManager.h"
 #include "mesh/CMeshRenderer.h"
@@ -66,7 +67,8 @@ int RunSaver(int appMode, int argc, char** argv) {
 int RunApplication(int appMode, int argc, char** argv) {
     SeedRandom(static_cast<uint32_t>(time(nullptr)));
     switch (appMode) {
-        // The scene editor (kAppSceneEditor) takes its case here when it lands.
+        case kAppSceneEditor:
+            return RunSceneEditor(Engine().Scene, argc, argv);
         case kAppAnimGraphEditor:
             return RunAnimGraphEditor(Engine().Scene, argc, argv);
         case kAppSaver:

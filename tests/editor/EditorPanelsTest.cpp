@@ -1,0 +1,218 @@
+// The editor's panels without a display: the description files against the names the code
+// polls, the property rollouts, and the application's panels driven through GUI events on the
+// recording back end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/Engine.h"
+#include "editor/C_App.h"
+#include "editor/CPropertyRollouts.h"
+#include "gui/GUI_TabControl.h"
+#include "gui/GuiDescription.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "scene/SceneCamera.h"
+#include "scene/TNode.h"
+#include "scene/TNode_Desc.h"
+#include "scene/TTypeRegistry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void CountNames(Base_Widget& w, std::map<std::string, int>& names) {
+    if (w.GetName()[0]) names[w.GetName()]++;
+    for (int i = 0; i < w.GetChildCount(); i++) CountNames(*w.ChildAt(i), names);
+}
+
+// The layout and every type's panel file, loaded as the editor loads them.
+void LoadEditorGui(GuiManager& gui) {
+    CGuiDescription reader(gui);
+    ASSERT_TRUE(reader.LoadWindowFile(C_App::kLayoutFile));
+    if (fs::exists(C_App::kTransformFile)) reader.LoadWindowFile(C_App::kTransformFile);
+    for (const auto& entry : fs::directory_iterator("Data/Editor/Node GUI"))
+        ASSERT_TRUE(reader.LoadPanelFile(entry.path().string().c_str(), "IDD_NODEED")) << entry.path();
+}
+
+TEST(EditorGui, EveryNameTheEditorPollsIsInTheLayoutExactlyOnce) {
+    GuiManager gui;
+    gui.InitGui(nullptr, nullptr, nullptr);
+    LoadEditorGui(gui);
+    std::map<std::string, int> names;
+    CountNames(gui.Root(), names);
+    std::vector<std::string> sources;
+    for (const auto& e : fs::directory_iterator("src/editor"))
+        if (e.path().extension() == ".cpp") sources.push_back(e.path().string());
+    sources.push_back("src/editor/select/CEditorSelection.cpp");
+    if (fs::exists(C_App::kTransformFile)) sources.push_back("src/editor/select/CTransformDialogs.cpp");
+    const std::regex literal("\"(ID[A-Z]*_[A-Za-z0-9_]+)\"");
+    int checked = 0;
+    for (const std::string& path : sources) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (std::sregex_iterator it(s.begin(), s.end(), literal), end; it != end; ++it) {
+            const std::string name = (*it)[1];
+            EXPECT_EQ(names[name], 1) << name << " (polled in " << path << ")";
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 30);
+    // Every type, node or modifier, has its panel under the name the editor shows.
+    const TTypeRegistry& types = Engine().Types;
+    for (int i = 0; i < types.NodeTypeCount(); i++) {
+        TNode_Desc* d = types.NodeTypeAt(i);
+        std::string panel = d->GetPropertyPanel()[0] ? d->GetPropertyPanel() : "";
+        if (!panel.empty()) EXPECT_EQ(names[panel], 1) << d->GetTypeName();
+    }
+}
+
+TEST(EditorGui, RolloutsFollowThePropertyGroupsWithIdentifiersCountedAcrossTheType) {
+    GuiManager gui;
+    gui.InitGui(nullptr, nullptr, nullptr);
+    LoadEditorGui(gui);
+    TNode_Desc* d = Engine().Types.FindNodeType("ParticaleEmmiter");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->GetPropertyTable(), nullptr);
+    EXPECT_EQ(CPropertyRollouts::Build(gui, d->GetPropertyPanel(), *d->GetPropertyTable()), 3);
+    const std::string panel = d->GetPropertyPanel();
+    // Gravity is record 0, the spawn group starts at 1, rotation at 12.
+    for (int r : {0, 1, 12}) EXPECT_NE(gui.Find(("rollout_" + panel + std::to_string(r)).c_str()), nullptr) << r;
+    EXPECT_STREQ(gui.GetText(("rollout_widget_" + panel + "0").c_str()), "Gravity");
+    EXPECT_STREQ(gui.GetText(("rollout_widget_" + panel + "2").c_str()), "TimeToSpawn");
+    EXPECT_STREQ(gui.Find(("rollout_widget_" + panel + "5").c_str())->GetTypeName(), "EditBox");
+    EXPECT_EQ(gui.GetStyle(("rollout_widget_" + panel + "5").c_str()), 5);  // NumPerSpawn: digits
+    EXPECT_EQ(CPropertyRollouts::Build(gui, "", *d->GetPropertyTable()), 0);
+}
+
+TEST(EditorGui, FieldsAreWrittenBackOnlyWhenTheyParse) {
+    GuiManager gui;
+    gui.InitGui(nullptr, nullptr, nullptr);
+    LoadEditorGui(gui);
+    TScene scene{Engine().Types};
+    TNode_Desc* d = Engine().Types.FindNodeType("ParticaleEmmiter");
+    TValueContainer& table = *d->GetPropertyTable();
+    CPropertyRollouts::Build(gui, d->GetPropertyPanel(), table);
+    TNode* node = scene.CreateNode("ParticaleEmmiter");
+    table.SetNode(node);
+    table.BindAll();
+    const std::string field = "rollout_widget_" + std::string(d->GetPropertyPanel()) + "3";  // TimeToSpawn
+    auto enter = [&](const char* text) {
+        gui.SetText(field.c_str(), text);
+        gui.Notify(gui.Find(field.c_str()), GUI_EV_ENTER);
+        return CPropertyRollouts::Apply(gui, table, node);
+    };
+    EXPECT_TRUE(enter("12.5"));
+    EXPECT_STREQ(gui.GetText(field.c_str()), "12.5000");
+    for (const char* half : {"-", "", "1.5x"}) {
+        EXPECT_FALSE(enter(half)) << half;
+        EXPECT_FLOAT_EQ(*static_cast<float*>(table.Properties[1].Value), 12.5f) << half;
+    }
+    table.SetNode(nullptr);
+    scene.Clear();
+}
+
+TEST(EditorGui, SwatchesPackColoursAsARGBBytes) {
+    EXPECT_EQ(CPropertyRollouts::PackColor(1, 0.5f, 0, 1), 0xFFFF7F00u);
+    EXPECT_EQ(CPropertyRollouts::PackColor(2, -1, 0.999f, 0), 0x00FF00FEu);  // clamped, truncated
+}
+
+// The application on the recording back end, driven by GUI events as a user's clicks make them.
+class EditorApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TCoreOptions o;
+        o.Offscreen = true;
+        o.Sound = false;
+        o.SettingsFile = o.VideoFile = o.LogFile = "";
+        o.Width = 320;
+        o.Height = 240;
+        ASSERT_TRUE(App.Init(o));
+        ASSERT_TRUE(App.CreateDevice());
+        ASSERT_TRUE(App.InitApplication());
+        App.StartScene();
+    }
+    void TearDown() override { App.Scene.Clear(); }
+    void Click(const char* name) {
+        Base_Widget* w = App.Gui.Find(name);
+        ASSERT_NE(w, nullptr) << name;
+        App.Gui.Notify(w, GUI_EV_LEFT_UP);
+        App.ProcessPanels();
+    }
+
+    CRecordingBackend Backend;
+    TEditorCommandLine Line;
+    C_App App{Engine().Scene, Backend, Line};
+};
+
+TEST_F(EditorApp, TypeButtonsSitOnSheetsByCategoryInRegistrationOrder) {
+    const TTypeRegistry& types = Engine().Types;
+    ASSERT_EQ(App.TypeButtons.size(), size_t(types.NodeTypeCount()));
+    auto* tabs = dynamic_cast<GUI_TabControl*>(App.Gui.Find("IDCP_TypePanel"));
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::string> categories;
+    for (int i = 0; i < types.NodeTypeCount(); i++) {
+        EXPECT_EQ(App.TypeButtons[size_t(i)].Type, types.NodeTypeAt(i)->GetTypeName());
+        std::string c = types.NodeTypeAt(i)->GetCategory();
+        if (std::find(categories.begin(), categories.end(), c) == categories.end()) categories.push_back(c);
+    }
+    ASSERT_EQ(tabs->SheetCount(), int(categories.size()));
+    for (int s = 0; s < tabs->SheetCount(); s++) EXPECT_EQ(tabs->ChildAt(s)->GetText(), categories[size_t(s)]);
+}
+
+TEST_F(EditorApp, ATypeButtonCreatesInFrontOfTheCameraAndUndoTakesItBack) {
+    ASSERT_EQ(App.Title(), "Tavik - Untitled");
+    Click("NDP_Button1");  // Model
+    ASSERT_EQ(App.Scene.Objects.size(), 1u);
+    TNode* n = App.Scene.Objects[0].get();
+    EXPECT_STREQ(n->Name, "Model_0");
+    EXPECT_EQ(App.Scene.Selected, n);
+    const Vec3 dir = SceneCameraDirection(App.Scene.SceneCamera);
+    EXPECT_NEAR(n->Position.x, App.Scene.SceneCamera.X + 7 * dir.x, 1e-3);
+    EXPECT_EQ(App.Title(), "Tavik - Untitled *");
+    EXPECT_STREQ(App.Gui.GetText("IDNE_NAME"), "Model_0");
+    Click("IDCP_Undo");
+    EXPECT_TRUE(App.Scene.Objects.empty());
+    EXPECT_EQ(App.Scene.Selected, nullptr);
+    EXPECT_EQ(App.Title(), "Tavik - Untitled");
+    Click("IDCP_Redo");
+    EXPECT_EQ(App.Scene.Objects.size(), 1u);
+}
+
+TEST_F(EditorApp, NothingChangesTheSceneWhileAModalEntryIsOpen) {
+    Click("NDP_Button1");
+    char buffer[64] = "x";
+    App.Gui.OpenTextEntry("Name", buffer, sizeof buffer, 0);
+    ASSERT_NE(App.Gui.GetModal(), GuiManager::kNoModal);
+    const std::string scene = App.Scene.SaveSceneText();
+    for (const char* button : {"IDCP_DelNode", "IDCP_CopyNode", "IDCP_Undo", "NDP_Button1", "IDCP_New"}) Click(button);
+    EXPECT_EQ(App.Scene.SaveSceneText(), scene);
+    App.Gui.CloseModal();
+    Click("IDCP_DelNode");
+    EXPECT_TRUE(App.Scene.Objects.empty());
+}
+
+TEST_F(EditorApp, StartAndStopKeepTheSceneAndTheCamera) {
+    Click("NDP_Button1");
+    const TSceneCamera before = App.Scene.SceneCamera;
+    const std::string scene = App.Scene.SaveSceneText();
+    Click("IDCP_Start");
+    EXPECT_TRUE(App.Scene.IsSceneRunning());
+    // While running the editor's commands are ignored.
+    Click("IDCP_DelNode");
+    Click("NDP_Button1");
+    EXPECT_EQ(App.Scene.Objects.size(), 1u);
+    App.Scene.SceneCamera.X += 50;
+    App.Scene.StopRunning();
+    EXPECT_FLOAT_EQ(App.Scene.SceneCamera.X, before.X);
+    EXPECT_EQ(App.Scene.SaveSceneText(), scene);
+}
+
+}  // namespace
