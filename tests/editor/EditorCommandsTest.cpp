@@ -190,7 +190,9 @@ TEST_F(Commands, ScenePathsStayInsideTheDataTree) {
         std::string rel;
         const bool ok = Cmd.ResolveScenePath(c.Chosen, rel);
         EXPECT_EQ(ok, c.Relative != nullptr) << c.Chosen;
-        if (ok && c.Relative) EXPECT_EQ(rel, c.Relative) << c.Chosen;
+        if (ok && c.Relative) {
+            EXPECT_EQ(rel, c.Relative) << c.Chosen;
+        }
     }
     std::string rel;
     EXPECT_TRUE(Cmd.ResolveScenePath((Root / "Data" / "Scenes" / "Abs.xml").string(), rel));

@@ -70,7 +70,9 @@ TEST(EditorGui, EveryNameTheEditorPollsIsInTheLayoutExactlyOnce) {
     for (int i = 0; i < types.NodeTypeCount(); i++) {
         TNode_Desc* d = types.NodeTypeAt(i);
         std::string panel = d->GetPropertyPanel()[0] ? d->GetPropertyPanel() : "";
-        if (!panel.empty()) EXPECT_EQ(names[panel], 1) << d->GetTypeName();
+        if (!panel.empty()) {
+            EXPECT_EQ(names[panel], 1) << d->GetTypeName();
+        }
     }
 }
 
