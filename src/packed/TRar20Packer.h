@@ -33,5 +33,5 @@ public:
 private:
     struct TImpl;
     std::unique_ptr<TImpl> I;
-    int ChainLimit = 48;
+    int ChainLimit = 64;
 };
