@@ -1,5 +1,7 @@
 #include "mesh/CClipLoader.h"
 
+#include <algorithm>
+
 #include "mesh/MeshFiles.h"
 #include "mesh/TAnimGraph.h"
 #include "mesh/TESAAnimClip.h"
@@ -8,11 +10,16 @@
 #include "platform/Text.h"
 
 bool CClipLoader::ReadClipFile(const char* name, const char* folder, std::vector<uint8_t>& out) {
+    auto remember = [this](const std::string& path) {
+        if (std::find(ClipFilesRead.begin(), ClipFilesRead.end(), path) == ClipFilesRead.end())
+            ClipFilesRead.push_back(path);
+        return true;
+    };
     const std::string path = ClipDataPath(folder, name, use_packed_data);
-    if (ReadMeshDataFile(path.c_str(), use_packed_data, out, kMaxClipFileBytes)) return true;
+    if (ReadMeshDataFile(path.c_str(), use_packed_data, out, kMaxClipFileBytes)) return remember(path);
     if (!use_packed_data && !FallbackFolder.empty()) {
         const std::string other = JoinDataPath((FallbackFolder + "/").c_str(), name);
-        if (ReadMeshDataFile(other.c_str(), false, out, kMaxClipFileBytes)) return true;
+        if (ReadMeshDataFile(other.c_str(), false, out, kMaxClipFileBytes)) return remember(other);
     }
     return false;
 }

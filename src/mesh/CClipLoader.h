@@ -17,6 +17,8 @@ public:
     std::string FallbackFolder;
     // (name, folder) of every graph loaded, once each.
     std::vector<std::pair<std::string, std::string>> LoadedGraphs;
+    // The data path of every clip file read, once each (what an export must carry).
+    std::vector<std::string> ClipFilesRead;
 
     // Reads and parses the clip; a failure is one log line and leaves the clip unloaded.
     bool LoadClip(TAnimClip& clip, const char* name, const char* folder);

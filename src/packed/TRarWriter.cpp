@@ -9,12 +9,17 @@
 
 #include "packed/PackedArchive.h"
 #include "packed/PackedCrc.h"
+#include "packed/TRar20Packer.h"
 
 namespace {
 
 constexpr uint8_t kHostMsDos = 0;
 constexpr uint8_t kUnpVer = 20;
 constexpr uint8_t kMethodStored = 0x30;
+constexpr uint8_t kMethodNormal = 0x33;
+constexpr uint16_t kMainSolid = 0x0008;
+constexpr uint16_t kFileSolid = 0x0010;
+constexpr uint16_t kDictionary1M = 0x0080;  // dictionary size code 4: the whole 1 MiB window
 constexpr uint16_t kLongBlock = 0x8000;
 constexpr uint16_t kDirectoryFlags = 0x00E0;
 constexpr uint16_t kSkipIfUnknown = 0x4000;
@@ -68,17 +73,20 @@ uint32_t DosTimeFromUnix(time_t t) {
            (uint32_t(tm.tm_hour) << 11) | (uint32_t(tm.tm_min) << 5) | uint32_t(tm.tm_sec / 2);
 }
 
-TRarWriter::TRarWriter() {
+TRarWriter::TRarWriter(TRarPacking packing) : Packing(packing) {
+    if (packing != TRarPacking::Store) Packer = std::make_unique<TRar20Packer>();
     static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     Bytes.assign(marker, marker + sizeof marker);
     std::vector<uint8_t> main;
     main.push_back(0x73);
-    Put16(main, 0);   // flags: not solid, no comment
+    Put16(main, packing == TRarPacking::Solid ? kMainSolid : 0);  // no comment
     Put16(main, 13);  // header size
     Put16(main, 0);   // reserved
     Put32(main, 0);
     PutHeader(Bytes, main);
 }
+
+TRarWriter::~TRarWriter() = default;
 
 bool TRarWriter::AddMember(const char* name, const void* data, size_t size, uint32_t dosTime, uint32_t attr,
                            bool directory) {
@@ -87,26 +95,49 @@ bool TRarWriter::AddMember(const char* name, const void* data, size_t size, uint
     std::string stored = relative;
     std::replace(stored.begin(), stored.end(), '/', '\\');
     if (stored.size() > 0xFFFF - 32 || size > kMaxPackedMemberSize) return false;
-    if (Bytes.size() + 32 + stored.size() + size + 7 > kMaxPackedImageSize) return false;
+
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> packed;
+    uint16_t flags = kLongBlock | (directory ? kDirectoryFlags : 0);
+    uint8_t method = kMethodStored;
+    // A solid stream packs every member once it has begun, even one that grows and even an
+    // empty one (no bytes, the solid flag): some readers restart the stream at a stored member.
+    bool solidEmpty = Packing == TRarPacking::Solid && SolidStarted && size == 0;
+    if (Packer && !directory && (size > 0 || solidEmpty)) {
+        bool solid = Packing == TRarPacking::Solid && SolidStarted;
+        packed = Packer->Pack(p, size, solid);
+        if (Packing == TRarPacking::Solid || packed.size() < size) {
+            method = kMethodNormal;
+            flags |= kDictionary1M | (solid ? kFileSolid : 0);
+            SolidStarted = true;
+        }
+    }
+    const size_t dataSize = method == kMethodStored ? size : packed.size();
+    if (dataSize > 0xFFFFFFFFu || Bytes.size() + 32 + stored.size() + dataSize + 7 > kMaxPackedImageSize) {
+        // The packer has taken the member in; a solid stream cannot drop it again.
+        if (Packing == TRarPacking::Solid && method == kMethodNormal) Finished = true;
+        return false;
+    }
 
     std::vector<uint8_t> h;
     h.push_back(0x74);
-    Put16(h, kLongBlock | (directory ? kDirectoryFlags : 0));
+    Put16(h, flags);
     Put16(h, static_cast<uint32_t>(32 + stored.size()));
-    Put32(h, static_cast<uint32_t>(size));  // packed size
-    Put32(h, static_cast<uint32_t>(size));  // unpacked size
+    Put32(h, static_cast<uint32_t>(dataSize));  // packed size
+    Put32(h, static_cast<uint32_t>(size));      // unpacked size
     h.push_back(kHostMsDos);
     Put32(h, PackedCrc32(data, size));
     Put32(h, dosTime);
     h.push_back(kUnpVer);
-    h.push_back(kMethodStored);
+    h.push_back(method);
     Put16(h, static_cast<uint32_t>(stored.size()));
     Put32(h, directory ? 0x10 : attr);
     h.insert(h.end(), stored.begin(), stored.end());
     PutHeader(Bytes, h);
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (size > 0) Bytes.insert(Bytes.end(), p, p + size);
+    if (method == kMethodStored && size > 0) Bytes.insert(Bytes.end(), p, p + size);
+    if (method != kMethodStored) Bytes.insert(Bytes.end(), packed.begin(), packed.end());
     ++Members;
+    Unpacked += size;
     return true;
 }
 

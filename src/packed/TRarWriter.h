@@ -1,13 +1,23 @@
 #pragma once
-// Writes RAR 2.0 archives with stored members, the form the screensaver's Data archive takes
-// when we build it: marker, main header, one file header per member (method 0x30, version 20,
-// DOS attributes, "\" separators, directories as their own entries) with correct header CRCs,
-// and the end-of-archive block. Archive tools of every kind list, test and extract them.
+// Writes RAR 2.0 archives, the form the screensaver's Data archive takes when we build it:
+// marker, main header, one file header per member (version 20, DOS attributes, "\" separators,
+// directories as their own entries) with correct header CRCs, and the end-of-archive block.
+// Members are stored (method 0x30) or packed (method 0x33, TRar20Packer); archive tools of every
+// kind list, test and extract them.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TRar20Packer;
+
+enum class TRarPacking {
+    Store,     // every member stored
+    Compress,  // each member packed on its own, stored when packing does not make it smaller
+    Solid,     // one solid stream: each member continues the one before (better on many small files)
+};
 
 // 2000-01-01 00:00:00 as a DOS date and time.
 constexpr uint32_t kPackedDefaultTime = (20u << 25) | (1u << 21) | (1u << 16);
@@ -17,7 +27,10 @@ uint32_t DosTimeFromUnix(time_t t);
 
 class TRarWriter {
 public:
-    TRarWriter();
+    explicit TRarWriter(TRarPacking packing = TRarPacking::Store);
+    ~TRarWriter();
+    TRarWriter(const TRarWriter&) = delete;
+    TRarWriter& operator=(const TRarWriter&) = delete;
 
     // Names may use "/" or "\"; they are stored with "\" and must be safe relative paths (see
     // SafePackedMemberPath). A bad name, a member past kMaxPackedMemberSize or an archive that
@@ -34,11 +47,17 @@ public:
     // Ends the archive; later Add calls fail. Calling it again returns the same bytes.
     const std::vector<uint8_t>& Finish();
     size_t MemberCount() const { return Members; }
+    // Bytes of file data added so far, before packing.
+    uint64_t UnpackedBytes() const { return Unpacked; }
 
 private:
     bool AddMember(const char* name, const void* data, size_t size, uint32_t dosTime, uint32_t attr, bool directory);
 
     std::vector<uint8_t> Bytes;
     size_t Members = 0;
+    uint64_t Unpacked = 0;
     bool Finished = false;
+    TRarPacking Packing;
+    std::unique_ptr<TRar20Packer> Packer;
+    bool SolidStarted = false;  // a packed member opened the solid stream
 };

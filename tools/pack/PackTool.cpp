@@ -51,10 +51,12 @@ const TCommand kCommands[] = {
      "refused, and nothing is written through a symbolic link. Exits with 1 when a member\n"
      "could not be extracted.",
      Extract},
-    {"create", "create ARCHIVE FOLDER...",
-     "Writes a RAR 2.0 archive of stored members holding each FOLDER under its own name\n"
-     "(\"create data.rar Data\" stores \"Data\\cfg\\settings.txt\"), directories included,\n"
-     "in name order. Symbolic links and special files are skipped with a note.",
+    {"create", "create [--pack|--solid] ARCHIVE FOLDER...",
+     "Writes a RAR 2.0 archive holding each FOLDER under its own name (\"create data.rar\n"
+     "Data\" stores \"Data\\cfg\\settings.txt\"), directories included, in name order.\n"
+     "Members are stored; with --pack each is packed on its own (stored when that does not\n"
+     "make it smaller); with --solid they are packed as one solid stream. Symbolic links and\n"
+     "special files are skipped with a note.",
      Create},
     {"append", "append PROGRAM ARCHIVE OUTPUT",
      "Writes OUTPUT as a copy of PROGRAM with ARCHIVE appended behind a trailer, so that the\n"
@@ -312,9 +314,20 @@ int Extract(const std::vector<std::string>& args) {
     return failures ? 1 : 0;
 }
 
-int Create(const std::vector<std::string>& args) {
+int Create(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    TRarPacking packing = TRarPacking::Store;
+    if (!args.empty() && (args[0] == "--pack" || args[0] == "--solid")) {
+        packing = args[0] == "--pack" ? TRarPacking::Compress : TRarPacking::Solid;
+        args.erase(args.begin());
+    }
     if (args.size() < 2) return -1;
-    TRarWriter writer;
+    for (const std::string& a : args)
+        if (a.size() > 1 && a[0] == '-') {
+            fprintf(stderr, "tavik-pack: create: unknown option %s\n", a.c_str());
+            return -1;
+        }
+    TRarWriter writer(packing);
     for (size_t i = 1; i < args.size(); ++i) {
         std::filesystem::path folder(args[i]);
         std::string stored = folder.lexically_normal().filename().string();
@@ -336,7 +349,8 @@ int Create(const std::vector<std::string>& args) {
         fprintf(stderr, "tavik-pack: cannot write %s\n", args[0].c_str());
         return 1;
     }
-    printf("%zu members, %zu bytes\n", writer.MemberCount(), bytes.size());
+    printf("%zu members, %zu bytes (%llu unpacked)\n", writer.MemberCount(), bytes.size(),
+           static_cast<unsigned long long>(writer.UnpackedBytes()));
     return 0;
 }
 

@@ -1,0 +1,413 @@
+#include "packed/TRar20Packer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+namespace {
+
+constexpr uint32_t kNC = 298, kDC = 48, kRC = 28, kBC = 19;
+constexpr uint32_t kTableCount = kNC + kDC + kRC;
+constexpr uint32_t kWindow = 0x100000;
+// Matches never reach the far end of the unpacker's window, which it refills as it goes.
+constexpr uint32_t kMaxDistance = kWindow - 0x1000;
+constexpr uint32_t kMaxLength = 255;
+constexpr uint32_t kNiceLength = 128;
+constexpr uint32_t kSwitchSymbol = 269;
+constexpr uint32_t kRepeatLastSymbol = 256;
+// Tokens per block: small enough that tables follow the data, large enough to repay them.
+constexpr size_t kBlockTokens = 0x8000;
+// The whole history is kept up to this size; beyond it only the last window is kept.
+constexpr size_t kHistoryTrim = 4 * kWindow;
+constexpr int kHashBits = 16;
+
+constexpr uint8_t kLenBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint8_t kDistBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                   7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
+                                   15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+constexpr uint32_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+// Code bases follow from the extra-bit counts: each code starts where the one before ends.
+template <size_t N>
+struct TBases {
+    uint32_t V[N];
+    constexpr explicit TBases(const uint8_t (&bits)[N]) : V() {
+        uint32_t b = 0;
+        for (size_t i = 0; i < N; ++i) {
+            V[i] = b;
+            b += 1u << bits[i];
+        }
+    }
+};
+constexpr TBases<28> kLenBase(kLenBits);
+constexpr TBases<48> kDistBase(kDistBits);
+
+// The code whose range holds value (value below the end of the last range).
+template <size_t N>
+uint32_t CodeOf(const uint32_t (&base)[N], uint32_t value) {
+    return static_cast<uint32_t>(std::upper_bound(base, base + N, value) - base - 1);
+}
+
+class TBitWriter {
+public:
+    explicit TBitWriter(std::vector<uint8_t>& out) : Out(out) {}
+    void Put(uint32_t value, uint32_t bits) {
+        if (!bits) return;
+        Acc = (Acc << bits) | (value & ((1u << bits) - 1));
+        Count += bits;
+        while (Count >= 8) {
+            Count -= 8;
+            Out.push_back(static_cast<uint8_t>(Acc >> Count));
+        }
+    }
+    void Align() {
+        if (Count) Put(0, 8 - Count);
+    }
+
+private:
+    std::vector<uint8_t>& Out;
+    uint64_t Acc = 0;
+    uint32_t Count = 0;
+};
+
+// Huffman code lengths of at most limit bits; counts are halved until the tree fits. At least
+// two symbols get a code, so every code is complete (readers refuse a code of one symbol).
+void CodeLengths(const uint32_t* countIn, uint32_t n, uint32_t limit, uint8_t* lengths) {
+    std::vector<uint32_t> count(countIn, countIn + n);
+    uint32_t used = static_cast<uint32_t>(std::count_if(count.begin(), count.end(), [](uint32_t c) { return c > 0; }));
+    for (uint32_t i = 0; i < n && used < 2; ++i)
+        if (!count[i]) count[i] = 1, ++used;
+    struct TNode {
+        uint64_t Weight;
+        int Left, Right;  // Left < 0: a leaf for symbol Right
+    };
+    std::vector<TNode> nodes;
+    std::vector<int> depth;
+    for (;;) {
+        nodes.clear();
+        using TItem = std::pair<uint64_t, int>;
+        std::priority_queue<TItem, std::vector<TItem>, std::greater<TItem>> queue;
+        for (uint32_t i = 0; i < n; ++i)
+            if (count[i]) {
+                nodes.push_back({count[i], -1, static_cast<int>(i)});
+                queue.push({count[i], static_cast<int>(nodes.size() - 1)});
+            }
+        while (queue.size() > 1) {
+            TItem a = queue.top();
+            queue.pop();
+            TItem b = queue.top();
+            queue.pop();
+            nodes.push_back({a.first + b.first, a.second, b.second});
+            queue.push({a.first + b.first, static_cast<int>(nodes.size() - 1)});
+        }
+        // Children always precede their parent, so one backward pass gives every depth.
+        depth.assign(nodes.size(), 0);
+        uint32_t deepest = 0;
+        memset(lengths, 0, n);
+        for (size_t k = nodes.size(); k-- > 0;) {
+            const TNode& node = nodes[k];
+            if (node.Left < 0) {
+                lengths[node.Right] = static_cast<uint8_t>(std::min(depth[k], 255));
+                deepest = std::max(deepest, static_cast<uint32_t>(depth[k]));
+            } else {
+                depth[node.Left] = depth[node.Right] = depth[k] + 1;
+            }
+        }
+        if (deepest <= limit) return;
+        for (uint32_t& c : count)
+            if (c) c = (c + 1) / 2;
+    }
+}
+
+// Canonical codes as the unpacker rebuilds them: shorter first, symbol order within a length.
+void CanonicalCodes(const uint8_t* lengths, uint32_t n, uint32_t* codes) {
+    uint32_t code = 0;
+    for (uint32_t len = 1; len <= 15; ++len) {
+        for (uint32_t i = 0; i < n; ++i)
+            if (lengths[i] == len) codes[i] = code++;
+        code <<= 1;
+    }
+}
+
+// One coded item: a symbol of table 0 (main), 1 (distance) or 2 (old-distance length) with its
+// extra bits.
+struct TToken {
+    uint8_t Table;
+    uint8_t Bits;
+    uint16_t Symbol;
+    uint32_t Extra;
+};
+
+}  // namespace
+
+struct TRar20Packer::TImpl {
+    std::vector<uint8_t> History;  // the solid chain so far (or the last window of it)
+    std::vector<int32_t> Head, Prev;
+    std::vector<int32_t> LastPair;  // last position of each two-byte pair
+    size_t Inserted = 0;            // positions below this are in the chains
+
+    uint32_t OldDist[4] = {};
+    uint32_t OldDistPtr = 0, LastDist = 0, LastLength = 0;
+
+    bool TablesLive = false;  // the unpacker holds tables from an earlier member
+    uint8_t Lengths[kTableCount] = {};
+    uint32_t Codes[kTableCount] = {};
+
+    std::vector<TToken> Tokens;
+    uint32_t Counts[kTableCount] = {};
+
+    void Reset() {
+        History.clear();
+        Head.assign(size_t(1) << kHashBits, -1);
+        Prev.clear();
+        LastPair.assign(size_t(1) << 16, -1);
+        Inserted = 0;
+        memset(OldDist, 0, sizeof OldDist);
+        OldDistPtr = LastDist = LastLength = 0;
+        TablesLive = false;
+    }
+
+    // Keeps only the last window of a long solid chain, with the chains rebuilt over it.
+    void Trim() {
+        if (History.size() <= kHistoryTrim) return;
+        History.erase(History.begin(), History.end() - kWindow);
+        Head.assign(size_t(1) << kHashBits, -1);
+        LastPair.assign(size_t(1) << 16, -1);
+        Prev.assign(History.size(), -1);
+        Inserted = 0;
+        InsertUpTo(History.size());
+    }
+
+    uint32_t Hash(size_t p) const {
+        const uint8_t* h = History.data() + p;
+        return ((uint32_t(h[0]) << 16 | uint32_t(h[1]) << 8 | h[2]) * 2654435761u) >> (32 - kHashBits);
+    }
+
+    void InsertUpTo(size_t end) {
+        for (; Inserted < end; ++Inserted) {
+            size_t p = Inserted;
+            if (p + 2 < History.size()) {
+                uint32_t h = Hash(p);
+                Prev[p] = Head[h];
+                Head[h] = static_cast<int32_t>(p);
+            }
+            if (p + 1 < History.size()) LastPair[uint32_t(History[p]) << 8 | History[p + 1]] = static_cast<int32_t>(p);
+        }
+    }
+
+    uint32_t MatchLength(size_t p, size_t q, uint32_t limit) const {
+        const uint8_t* a = History.data() + p;
+        const uint8_t* b = History.data() + q;
+        uint32_t n = 0;
+        while (n < limit && a[n] == b[n]) ++n;
+        return n;
+    }
+
+    // The longest match at p within limit bytes: length (0 when none) and distance.
+    uint32_t Find(size_t p, uint32_t limit, int chain, uint32_t& distance) const {
+        uint32_t best = 0;
+        distance = 0;
+        if (limit < 3) return 0;
+        for (int32_t c = Head[Hash(p)]; c >= 0 && chain-- > 0; c = Prev[c]) {
+            size_t d = p - static_cast<size_t>(c);
+            if (d > kMaxDistance) break;
+            if (History[c + best] != History[p + best]) continue;
+            uint32_t len = MatchLength(p, static_cast<size_t>(c), limit);
+            // A far match must be longer to be coded at all.
+            uint32_t least = 3 + (d >= 0x2000) + (d >= 0x40000);
+            if (len >= least && len > best) {
+                best = len;
+                distance = static_cast<uint32_t>(d);
+                if (len >= kNiceLength || len == limit) break;
+            }
+        }
+        return best;
+    }
+
+    void Push(uint8_t table, uint32_t symbol, uint32_t extra = 0, uint8_t bits = 0) {
+        Tokens.push_back({table, bits, static_cast<uint16_t>(symbol), extra});
+        Counts[(table == 0 ? 0 : table == 1 ? kNC : kNC + kDC) + symbol]++;
+    }
+
+    void Copied(uint32_t length, uint32_t distance) {
+        OldDist[OldDistPtr++ & 3] = distance;
+        LastDist = distance;
+        LastLength = length;
+    }
+
+    void PushMatch(uint32_t length, uint32_t distance) {
+        uint32_t adjust = (distance >= 0x2000) + (distance >= 0x40000);
+        uint32_t l = length - adjust - 3, lc = CodeOf(kLenBase.V, l);
+        uint32_t d = distance - 1, dc = CodeOf(kDistBase.V, d);
+        Push(0, 270 + lc, l - kLenBase.V[lc], kLenBits[lc]);
+        Push(1, dc, d - kDistBase.V[dc], kDistBits[dc]);
+        Copied(length, distance);
+    }
+
+    void PushOld(int back, uint32_t length) {
+        uint32_t distance = OldDist[(OldDistPtr - (back + 1)) & 3];
+        if (back == 0 && length == LastLength && distance == LastDist) {
+            Push(0, kRepeatLastSymbol);
+        } else {
+            uint32_t adjust = (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+            uint32_t l = length - adjust - 2, lc = CodeOf(kLenBase.V, l);
+            Push(0, 257 + back);
+            Push(2, lc, l - kLenBase.V[lc], kLenBits[lc]);
+        }
+        Copied(length, distance);
+    }
+
+    void PushShort(uint32_t distance) {
+        uint32_t d = distance - 1, c = CodeOf(kShortBase, d);
+        Push(0, 261 + c, d - kShortBase[c], kShortBits[c]);
+        Copied(2, distance);
+    }
+
+    // The best recent distance at p: its index back (or -1) and the length it gives.
+    int FindOld(size_t p, uint32_t limit, uint32_t& length) const {
+        int best = -1;
+        length = 0;
+        for (int b = 0; b < 4; ++b) {
+            uint32_t d = OldDist[(OldDistPtr - (b + 1)) & 3];
+            if (d == 0 || d > p || d > kMaxDistance) continue;
+            uint32_t len = MatchLength(p, p - d, limit);
+            uint32_t least = 2 + (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000);
+            if (len >= least && len > length) {
+                length = len;
+                best = b;
+            }
+        }
+        return best;
+    }
+
+    // Writes the tables built from the pending tokens, then the tokens.
+    void WriteBlock(TBitWriter& out) {
+        Counts[kSwitchSymbol] += 1;  // always codable: a later block or solid member switches
+        CodeLengths(Counts, kNC, 15, Lengths);
+        CodeLengths(Counts + kNC, kDC, 15, Lengths + kNC);
+        CodeLengths(Counts + kNC + kDC, kRC, 15, Lengths + kNC + kDC);
+        CanonicalCodes(Lengths, kNC, Codes);
+        CanonicalCodes(Lengths + kNC, kDC, Codes + kNC);
+        CanonicalCodes(Lengths + kNC + kDC, kRC, Codes + kNC + kDC);
+
+        // The lengths as code-length symbols: runs of zeros (17, 18), repeats of the length
+        // before (16), else the length itself (the old lengths are cleared, so no change is sent).
+        std::vector<TToken> items;
+        for (uint32_t i = 0; i < kTableCount;) {
+            uint32_t run = 1;
+            while (i + run < kTableCount && Lengths[i + run] == Lengths[i]) ++run;
+            if (Lengths[i] == 0 && run >= 11) {
+                run = std::min<uint32_t>(run, 138);
+                items.push_back({0, 7, 18, run - 11});
+            } else if (Lengths[i] == 0 && run >= 3) {
+                run = std::min<uint32_t>(run, 10);
+                items.push_back({0, 3, 17, run - 3});
+            } else if (i > 0 && Lengths[i] == Lengths[i - 1] && run >= 3) {
+                run = std::min<uint32_t>(run, 6);
+                items.push_back({0, 2, 16, run - 3});
+            } else {
+                items.push_back({0, 0, Lengths[i], 0});
+                run = 1;
+            }
+            i += run;
+        }
+        uint32_t bdCounts[kBC] = {};
+        for (const TToken& k : items) bdCounts[k.Symbol]++;
+        uint8_t bdLengths[kBC];
+        uint32_t bdCodes[kBC] = {};
+        CodeLengths(bdCounts, kBC, 15, bdLengths);
+        CanonicalCodes(bdLengths, kBC, bdCodes);
+
+        out.Put(0, 1);  // not audio
+        out.Put(0, 1);  // old lengths cleared
+        for (uint8_t l : bdLengths) out.Put(l, 4);
+        for (const TToken& k : items) {
+            out.Put(bdCodes[k.Symbol], bdLengths[k.Symbol]);
+            out.Put(k.Extra, k.Bits);
+        }
+        TablesLive = true;
+
+        static constexpr uint32_t kOffset[3] = {0, kNC, kNC + kDC};
+        for (const TToken& k : Tokens) {
+            uint32_t s = kOffset[k.Table] + k.Symbol;
+            out.Put(Codes[s], Lengths[s]);
+            out.Put(k.Extra, k.Bits);
+        }
+        Tokens.clear();
+        memset(Counts, 0, sizeof Counts);
+    }
+
+    void SwitchTables(TBitWriter& out) { out.Put(Codes[kSwitchSymbol], Lengths[kSwitchSymbol]); }
+};
+
+TRar20Packer::TRar20Packer() : I(new TImpl) { I->Reset(); }
+TRar20Packer::~TRar20Packer() = default;
+
+std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool solid) {
+    TImpl& s = *I;
+    if (!solid) s.Reset();
+    // Nothing to code: the unpacker is never run on an empty member.
+    if (size == 0) return {};
+    s.Trim();
+    std::vector<uint8_t> packed;
+    TBitWriter out(packed);
+    // A solid member starts on the previous member's tables: switch away from them at once.
+    if (s.TablesLive) s.SwitchTables(out);
+
+    size_t p = s.History.size();
+    s.History.insert(s.History.end(), data, data + size);
+    s.Prev.resize(s.History.size(), -1);
+    const size_t end = s.History.size();
+    s.Tokens.clear();
+    memset(s.Counts, 0, sizeof s.Counts);
+
+    while (p < end) {
+        if (s.Tokens.size() >= kBlockTokens) {
+            s.Push(0, kSwitchSymbol);
+            s.WriteBlock(out);
+        }
+        s.InsertUpTo(p);
+        uint32_t limit = static_cast<uint32_t>(std::min<size_t>(kMaxLength, end - p));
+        uint32_t dist = 0, len = s.Find(p, limit, ChainLimit, dist);
+        uint32_t oldLen = 0;
+        int back = s.FindOld(p, limit, oldLen);
+        // A recent distance costs a few bits where a new one costs up to twenty.
+        if (back >= 0 && oldLen + 1 >= len) {
+            s.PushOld(back, oldLen);
+            p += oldLen;
+            continue;
+        }
+        if (len >= 3) {
+            // One step of lazy evaluation: a longer match one byte on beats this one.
+            if (len < kNiceLength && p + 1 < end) {
+                s.InsertUpTo(p + 1);
+                uint32_t nextDist = 0;
+                uint32_t nextLen = s.Find(p + 1, static_cast<uint32_t>(std::min<size_t>(kMaxLength, end - p - 1)),
+                                          ChainLimit, nextDist);
+                if (nextLen > len + (nextDist > dist * 8 ? 1 : 0)) {
+                    s.Push(0, s.History[p]);
+                    ++p;
+                    continue;
+                }
+            }
+            s.PushMatch(len, dist);
+            p += len;
+            continue;
+        }
+        if (limit >= 2) {
+            int32_t q = s.LastPair[uint32_t(s.History[p]) << 8 | s.History[p + 1]];
+            if (q >= 0 && p - static_cast<size_t>(q) <= 256) {
+                s.PushShort(static_cast<uint32_t>(p - static_cast<size_t>(q)));
+                p += 2;
+                continue;
+            }
+        }
+        s.Push(0, s.History[p]);
+        ++p;
+    }
+    s.InsertUpTo(end);
+    s.WriteBlock(out);
+    out.Align();
+    return packed;
+}
