@@ -39,7 +39,8 @@ protected:
         for (const char* c : {"ld", "lu", "rd", "ru"}) Dir.Write(std::string("Data/Notification/loader_") + c + ".tga", c);
         Dir.Write("Data/Meshes/m.EMD", std::string(5000, 'm'));
         Dir.Write("Data/Textures/t.jpg", "texture");
-        Dir.Write("Data/GUI/Font.tga", "font");
+        // The settings dialog's skin and font travel with every saver.
+        for (const char* g : {"Skin.txt", "gui_skin.tga", "Font.tga", "FontWidth.ini"}) Dir.Write(std::string("Data/GUI/") + g, g);
         Dir.Write("Data/Editor/Meshes/Lamp.EMD", "lamp");
         Program = Dir.Write("saver-program", std::string(3000, 'p'));
         Source.SceneName = "Small.xml";
@@ -80,16 +81,18 @@ TEST_F(Export, SettingsWithNoKeysWriteSaverScrIntoOUT) {
     EXPECT_EQ(ReadText(Dir.Path("OUT/settings.txt")), "[Saver]\nGamma=1\n");
 
     auto members = Members(saver);
-    ASSERT_EQ(members.size(), 1u + 1 + 1 + 3 + 15 + 5 + 2);
+    ASSERT_EQ(members.size(), 1u + 1 + 1 + 3 + 4 + 15 + 5 + 2);
     EXPECT_EQ(members[0], std::make_pair(std::string("Data\\Scene.xml"), Source.SceneText));
     EXPECT_EQ(members[1].first, "Data\\cfg\\settings.txt");
     EXPECT_EQ(members[2], std::make_pair(std::string("Data\\cfg\\Text.txt"), std::string("texts")));
     std::vector<std::string> names;
     for (const auto& m : members) names.push_back(m.first);
     for (const char* expected : {"Data\\Digits\\digit_ddot.jpg", "Data\\Notification\\loader_ru.tga",
-                                 "Data\\Bitmap\\Logo.bmp", "Data\\Meshes\\m.EMD", "Data\\Textures\\t.jpg"})
+                                 "Data\\Bitmap\\Logo.bmp", "Data\\GUI\\Skin.txt", "Data\\GUI\\Font.tga",
+                                 "Data\\Meshes\\m.EMD", "Data\\Textures\\t.jpg"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
-    // Editor and GUI media never reach the saver; the mesh named three ways is packed once.
+    // Editor and GUI media the scene names never reach the saver (the skin and font above come as
+    // the dialog's fixed files, once); the mesh named three ways is packed once.
     EXPECT_EQ(Report.Excluded, (std::vector<std::string>{"Data/GUI/Font.tga", "data/editor/Meshes/Lamp.EMD"}));
     EXPECT_EQ(std::count(names.begin(), names.end(), "Data\\Meshes\\m.EMD"), 1);
     // The program comes first, untouched, and the archive was packed.

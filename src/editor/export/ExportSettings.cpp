@@ -39,6 +39,12 @@ const TKeyDefault kAssets[] = {
     {"DIGITS", "digit_P", "Digits/digit_P.jpg", "Data\\Digits\\digit_P.jpg"},
     {"DIGITS", "digit_dot", "Digits/digit_dot.jpg", "Data\\Digits\\digit_dot.jpg"},
     {"DIGITS", "digit_ddot", "Digits/digit_ddot.jpg", "Data\\Digits\\digit_ddot.jpg"},
+    // The saver's settings dialog is drawn with the GUI skin and font, so these travel with it
+    // although the rest of Data/GUI is the editors' alone.
+    {"DIALOG", "Skin", "Data/GUI/Skin.txt", "Data\\GUI\\Skin.txt"},
+    {"DIALOG", "Skin_texture", "Data/GUI/gui_skin.tga", "Data\\GUI\\gui_skin.tga"},
+    {"DIALOG", "Font", "Data/GUI/Font.tga", "Data\\GUI\\Font.tga"},
+    {"DIALOG", "Font_widths", "Data/GUI/FontWidth.ini", "Data\\GUI\\FontWidth.ini"},
     {"LOADER", "Loader", "Notification/Loader.jpg", "Data\\Notification\\Loader.jpg"},
     {"LOADER", "Corner_ld", "Notification/4loader_ld.tga", "Data\\Notification\\loader_ld.tga"},
     {"LOADER", "Corner_lu", "Notification/4loader_lu.tga", "Data\\Notification\\loader_lu.tga"},
