@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "AssetFamilies.h"
+#include "AssetImages.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 
@@ -239,12 +240,6 @@ bool WriteText(const std::string& path, const std::string& text) {
     return !ec;
 }
 
-bool Save(const std::string& path, const TImage& image) {
-    if (SaveImageFile(path.c_str(), image)) return true;
-    fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-}
-
 bool GenerateSkin(const std::string& dir) {
     Canvas c(kSize, kSize);
     Packer p;
@@ -409,7 +404,7 @@ bool GenerateSkin(const std::string& dir) {
     DrawLine(c, tick.x + 6.5f, tick.y + 11.5f, tick.x + 12.5f, tick.y + 4.5f, 2.0f, kAccent);
     e[53] = Whole(tick);
 
-    return Save(dir + "/gui_skin.tga", c.Image(true)) && WriteText(dir + "/Skin.txt", SkinText(e));
+    return SaveAsset(dir + "/gui_skin.tga", c.Image(true)) && WriteText(dir + "/Skin.txt", SkinText(e));
 }
 
 // The picker's colour at hue h and saturation s, lightness one half (the picker's own formula).
@@ -443,8 +438,8 @@ bool GeneratePicker(const std::string& dir) {
     DrawRoundRect(pointer, {4, 4, 8, 8}, ring);
     Canvas arrow(16, 16);
     DrawTriangle(arrow, 2, 2, 2, 14, 13, 8, Hex(0x2E3A4C));
-    return Save(dir + "/Pallete.jpg", palette.Image(false)) && Save(dir + "/Pointer.tga", pointer.Image(true)) &&
-           Save(dir + "/ColorArrow.tga", arrow.Image(true));
+    return SaveAsset(dir + "/Pallete.jpg", palette.Image(false)) && SaveAsset(dir + "/Pointer.tga", pointer.Image(true)) &&
+           SaveAsset(dir + "/ColorArrow.tga", arrow.Image(true));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AssetFamilies.h"
+#include "AssetImages.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Random.h"
@@ -17,18 +18,6 @@ namespace {
 constexpr uint32_t kSeed = 0x50415254u;
 constexpr uint32_t kSize = 64;
 
-float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
-uint8_t Byte(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
-
-bool Save(const std::string& path, const TImage& image) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 // A few overlapping soft blobs around the centre make the puff's outline irregular; a light
 // speckle keeps it from looking smooth. The rim always fades to nothing.
@@ -58,7 +47,7 @@ bool Smoke(const std::string& root) {
             p[0] = p[1] = p[2] = Byte(grey);
             p[3] = Byte(alpha);
         }
-    return Save(root + "/Textures/smoke.png", image);
+    return SaveAsset(root + "/Textures/smoke.png", image);
 }
 
 // Bright core, four thin rays along the axes, a warm tint towards the edges.
@@ -79,7 +68,7 @@ bool Spark(const std::string& root) {
             p[2] = Byte(v * (0.4f + 0.6f * core));
             p[3] = Byte(v);
         }
-    return Save(root + "/Textures/spark.png", image);
+    return SaveAsset(root + "/Textures/spark.png", image);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AssetFamilies.h"
+#include "AssetImages.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Paths.h"
@@ -140,16 +141,6 @@ float TextWidth(const char* text, float cellW, float advance) {
     return n > 0 ? (n - 1) * advance + cellW : 0;
 }
 
-bool Save(const std::string& path, const TImage& image) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 bool SaveText(const std::string& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
@@ -190,7 +181,7 @@ bool Digits(const std::string& root) {
     for (const auto& g : glyphs) {
         Canvas c(64, 64);
         DrawStrokes(c, GlyphOf(g.Glyph), 8, 6, 48, 52, 6.0f, white, 3.0f, halo);
-        ok &= Save(root + "/Digits/" + g.File, c.ToImage(false));
+        ok &= SaveAsset(root + "/Digits/" + g.File, c.ToImage(false));
     }
     return ok;
 }
@@ -214,7 +205,7 @@ bool Loading(const std::string& root) {
     cellW = 28, cellH = 38, advance = 38;
     w = TextWidth("LOADING", cellW, advance);
     DrawText(c, "LOADING", (c.W - w) / 2, 400, cellW, cellH, advance, 4, pale);
-    bool ok = Save(root + "/Notification/Loader.jpg", c.ToImage(false));
+    bool ok = SaveAsset(root + "/Notification/Loader.jpg", c.ToImage(false));
 
     // Corner pieces: an L along the two edges that meet in their corner, fading along them.
     const struct {
@@ -241,7 +232,7 @@ bool Loading(const std::string& root) {
                 float fx = px(float(x) / piece.W), fy = py(float(y) / piece.H);
                 piece.Alpha[size_t(y) * piece.W + x] *= std::clamp(1.3f - std::max(fx, fy * 0.5f), 0.0f, 1.0f);
             }
-        ok &= Save(root + "/Notification/" + k.File, piece.ToImage(true));
+        ok &= SaveAsset(root + "/Notification/" + k.File, piece.ToImage(true));
     }
     return ok;
 }
@@ -253,7 +244,7 @@ bool PreviewPicture(const std::string& root) {
     const float halo[3] = {1.0f, 0.6f, 0.25f};
     float cellW = 20, cellH = 28, advance = 26;
     DrawText(c, "TAVIK", (c.W - TextWidth("TAVIK", cellW, advance)) / 2, 36, cellW, cellH, advance, 3, gold, 2, halo);
-    return Save(root + "/Bitmap/Preview.bmp", c.ToImage(false));
+    return SaveAsset(root + "/Bitmap/Preview.bmp", c.ToImage(false));
 }
 
 // The configuration dialog's picture: the night scene the saver plays, wide as its corner is.
@@ -270,7 +261,7 @@ bool SettingsPicture(const std::string& root) {
     const float halo[3] = {1.0f, 0.6f, 0.25f};
     float cellW = 30, cellH = 40, advance = 38;
     DrawText(c, "TAVIK", (c.W - TextWidth("TAVIK", cellW, advance)) / 2, 44, cellW, cellH, advance, 4, gold, 3, halo);
-    return Save(root + "/Bitmap/screen_settings.bmp", c.ToImage(false));
+    return SaveAsset(root + "/Bitmap/screen_settings.bmp", c.ToImage(false));
 }
 
 // The About dialog's logo: the name's first letter in gold on the night sky.
@@ -281,7 +272,7 @@ bool LogoPicture(const std::string& root) {
     const float halo[3] = {1.0f, 0.6f, 0.25f};
     float cellW = 60, cellH = 80, advance = 60;
     DrawText(c, "T", (c.W - TextWidth("T", cellW, advance)) / 2, 24, cellW, cellH, advance, 8, gold, 6, halo);
-    return Save(root + "/Bitmap/Logo.bmp", c.ToImage(false));
+    return SaveAsset(root + "/Bitmap/Logo.bmp", c.ToImage(false));
 }
 
 const char* kSettingsText =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AssetFamilies.h"
+#include "AssetImages.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Random.h"
@@ -18,19 +19,7 @@ namespace {
 constexpr uint32_t kSeed = 0x54455252u;
 constexpr uint32_t kGround = 128;
 
-float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
-uint8_t Byte(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
 float Smooth(float t) { return t * t * (3 - 2 * t); }
-
-bool Save(const std::string& path, const TImage& image) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 // Value noise on a lattice that wraps every `period` cells, so a picture of whole periods tiles.
 class TileNoise {
@@ -89,14 +78,14 @@ bool Ground(const std::string& path, const float a[3], const float b[3], float s
             for (int k = 0; k < 3; ++k) p[k] = Byte((a[k] + (b[k] - a[k]) * m) * s);
             p[3] = 255;
         }
-    return Save(path, image);
+    return SaveAsset(path, image);
 }
 
 bool Black(const std::string& path) {
     TImage image;
     if (!image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, 8, 8, 1, 1)) return false;
     for (size_t i = 0; i < image.Data.size(); i += 4) image.Data[i + 3] = 255;
-    return Save(path, image);
+    return SaveAsset(path, image);
 }
 
 // Blades: thin tapering strokes rising from the bottom edge, leaning a little; alpha carries
@@ -131,7 +120,7 @@ bool Blades(const std::string& path) {
             p[2] = Byte(0.16f * shade);
             p[3] = Byte(cover);
         }
-    return Save(path, image);
+    return SaveAsset(path, image);
 }
 
 // A scorch mark: dark in the middle, ragged at the rim, fading out before the picture's edge
@@ -152,7 +141,7 @@ bool Scorch(const std::string& path) {
             p[2] = Byte(0.07f + 0.05f * r);
             p[3] = Byte(a * 0.9f);
         }
-    return Save(path, image);
+    return SaveAsset(path, image);
 }
 
 }  // namespace

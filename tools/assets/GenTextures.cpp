@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AssetFamilies.h"
+#include "AssetImages.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Random.h"
@@ -25,7 +26,6 @@ struct V3 {
 
 float Smooth(float t) { return t * t * (3 - 2 * t); }
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
-float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 // Value noise on a 3D lattice, values and permutation drawn from the engine's generator.
 class Noise {
@@ -94,7 +94,6 @@ V3 FaceDirection(int face, float u, float v) {
     }
 }
 
-uint8_t Byte(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
 
 void PaintFace(const Noise& noise, int face, uint32_t size, uint8_t* rgba) {
     for (uint32_t y = 0; y < size; ++y)
@@ -126,23 +125,13 @@ void BuildMips(TImage& image) {
         }
 }
 
-bool Save(const std::string& path, const TImage& image) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "tavik-gen-assets: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 bool CubeMap(const Noise& noise, const std::string& root) {
     const uint32_t size = 64;
     TImage cube;
     if (!cube.Allocate(ImageKind::Cube, PixelFormat::RGBA8, size, size, 1, MaxMipLevels(size, size, 1))) return false;
     for (int f = 0; f < 6; ++f) PaintFace(noise, f, size, cube.LevelData(uint32_t(f), 0));
     BuildMips(cube);
-    return CompressImage(cube, PixelFormat::DXT1) && Save(root + "/Textures/cubemap.dds", cube);
+    return CompressImage(cube, PixelFormat::DXT1) && SaveAsset(root + "/Textures/cubemap.dds", cube);
 }
 
 // The point of the sky box (x, z in -1000..1000, y in -750..750) that texel (u, v) of a side
@@ -177,7 +166,7 @@ bool SkyBoxSides(const Noise& noise, const std::string& root) {
                 p[2] = Byte(c[2]);
                 p[3] = 255;
             }
-        if (!Save(root + "/Textures/SkyBox/" + names[side], image)) return false;
+        if (!SaveAsset(root + "/Textures/SkyBox/" + names[side], image)) return false;
     }
     return true;
 }
@@ -196,7 +185,7 @@ bool Particle(const std::string& root) {
             p[0] = p[1] = p[2] = Byte(v);
             p[3] = 255;
         }
-    return Save(root + "/Textures/particle.jpg", image);
+    return SaveAsset(root + "/Textures/particle.jpg", image);
 }
 
 // Orientation and filtering at a glance: red top left, green top right, blue bottom left, white
@@ -222,7 +211,7 @@ bool TestPattern(const std::string& root) {
             p[2] = c[2];
             p[3] = 255;
         }
-    return Save(root + "/Textures/testpattern.png", image);
+    return SaveAsset(root + "/Textures/testpattern.png", image);
 }
 
 // The sun's sprites in Data/Textures/Sun/, white with the shape in colour and alpha (the sun
@@ -241,7 +230,7 @@ bool SunSprites(const std::string& root) {
                 p[0] = p[1] = p[2] = Byte(v);
                 p[3] = Byte(v);
             }
-        return Save(root + "/Textures/Sun/" + name, image);
+        return SaveAsset(root + "/Textures/Sun/" + name, image);
     };
     bool ok = paint("corona.tga", [](float r, float a) {
         const float core = std::exp(-r * r * 60.0f);

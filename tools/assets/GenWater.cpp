@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AssetFamilies.h"
+#include "AssetImages.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Random.h"
@@ -22,18 +23,6 @@ constexpr int kFoamFrames = 8;
 constexpr uint32_t kDecalSize = 128;
 constexpr float kTau = 6.2831853f;
 
-float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
-uint8_t Byte(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
-
-bool Save(const std::string& path, const TImage& image) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!SaveImageFile(path.c_str(), image)) {
-        fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 // Waves of whole periods across the tile, so every frame tiles; each travels by whole turns of
 // its phase over the cycle, so the list loops without a jump.
@@ -74,7 +63,7 @@ bool Foam(const std::string& root) {
             }
         char name[32];
         snprintf(name, sizeof name, "foam_%d.png", f);
-        if (!Save(root + "/Textures/Water2/" + name, image)) return false;
+        if (!SaveAsset(root + "/Textures/Water2/" + name, image)) return false;
         list += std::string(name) + " 0.1\n";
     }
     const std::string path = root + "/Textures/Water2/water.ifl";
@@ -108,7 +97,7 @@ bool Platform(const std::string& root) {
             p[2] = Byte(blue);
             p[3] = Byte(Clamp01((0.95f - r) * 30.0f));
         }
-    return Save(root + "/Textures/Decals/cannon_plat.tga", image);
+    return SaveAsset(root + "/Textures/Decals/cannon_plat.tga", image);
 }
 
 }  // namespace
