@@ -130,8 +130,8 @@ void CAnimGraphEditor::StepHistory(bool redo) {
 
 void CAnimGraphEditor::ProcessKeys() {
     if (DialogOpen()) return;
-    if (!Input.KeyHeld(DIK_LCONTROL) && !Input.KeyHeld(DIK_RCONTROL)) return;
-    const bool shift = Input.KeyHeld(DIK_LSHIFT) || Input.KeyHeld(DIK_RSHIFT);
+    if (!Input.KeyDown(DIK_LCONTROL) && !Input.KeyDown(DIK_RCONTROL)) return;
+    const bool shift = Input.KeyDown(DIK_LSHIFT) || Input.KeyDown(DIK_RSHIFT);
     if (Input.KeyPressed(DIK_P) && Project.AddNode(false) >= 0) Edited();
     if (Input.KeyPressed(DIK_O) && Project.AddNode(true) >= 0) Edited();
     if (Input.KeyPressed(DIK_U) && Project.SelectedNode >= 0 && Project.SelectedLink < 0) DeletePicked();

@@ -118,6 +118,7 @@ void ICore::SetSceneServices(bool clear) {
     s.Sound = SoundStarted ? &Sound : nullptr;
     s.PostProcess = &PostProcess;
     s.Input = &Input;
+    s.Gui = &Gui;
     Scene.SetServices(s);
 }
 

@@ -144,9 +144,7 @@ void C_App::ProcessKeys() {
 }
 
 void C_App::EditKeys() {
-    // Held, or pressed this frame: a quick chord can go down and up between two frames.
-    const bool ctrl = Input.KeyHeld(DIK_LCONTROL) || Input.KeyHeld(DIK_RCONTROL) || Input.KeyPressed(DIK_LCONTROL) ||
-                      Input.KeyPressed(DIK_RCONTROL);
+    const bool ctrl = Input.KeyDown(DIK_LCONTROL) || Input.KeyDown(DIK_RCONTROL);
     if (Input.KeyPressed(DIK_F1)) {
         Commands.Checkpoint();
         Selection.Select(nullptr);

@@ -42,7 +42,7 @@ void GUI_EditBox::AppendText(std::string_view text) {
 }
 
 void GUI_EditBox::OnKeys(const CInput& input) {
-    bool control = input.KeyHeld(DIK_LCONTROL) || input.KeyHeld(DIK_RCONTROL);
+    bool control = input.KeyDown(DIK_LCONTROL) || input.KeyDown(DIK_RCONTROL);
     if (control && input.KeyPressed(DIK_C)) {
         SetClipboardText(Text);
         return;

@@ -6,6 +6,7 @@
 // nothing and a getter answer 0, -1 or "".
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gui/Base_Widget.h"
@@ -24,12 +25,13 @@ public:
     static constexpr uint32_t kDoubleClickMs = 500;
     static constexpr const char* kColorPickerName = "IDD_ColorPicker";
     static constexpr const char* kTextEntryName = "IDD_EditBoxWin";
+    static constexpr const char* kFileDialogName = "IDD_DataFileWin";
 
     enum MouseState : int32_t {
         kIdle = 0, kLeftPressed = 1, kLeftHeld = 2, kLeftReleased = 3,
         kRightPressed = 4, kRightHeld = 5, kRightReleased = 6, kDoubleClicked = 7, kTripleClicked = 8,
     };
-    enum Modal : int32_t { kNoModal = 0, kColorModal = 1, kTextModal = 2 };
+    enum Modal : int32_t { kNoModal = 0, kColorModal = 1, kTextModal = 2, kFileModal = 3 };
 
     GuiManager();
     ~GuiManager();
@@ -90,6 +92,15 @@ public:
     void OpenColorPicker(float* r, float* g, float* b);
     // Text entry of at most capacity - 1 characters into buffer, on OK only.
     void OpenTextEntry(const char* caption, char* buffer, size_t capacity, int32_t inputMode);
+    // The editors' open-file window for a file of the data tree. The working directory is the
+    // data tree's parent (the editors run there). It starts in startFolder ("Data/Meshes/";
+    // "\\" is read as "/"; a folder that is missing or outside "Data/" starts at "Data/"), lists
+    // its subfolders and the files matching pattern ("*.emd", "*.*", several joined by ';'), and
+    // never leaves "Data/". On OK with an existing file, onChosen gets the folder from the working
+    // directory with a trailing "/" ("Data/Meshes/") and the bare file name; on Cancel nothing
+    // happens. onChosen runs inside Update, once, after the window has closed.
+    using FileChosen = std::function<void(const std::string& folder, const std::string& file)>;
+    void OpenDataFileDialog(const char* title, const char* pattern, const char* startFolder, FileChosen onChosen);
     // Memory [begin, begin + bytes) is going away: a dialog writing into it closes without
     // writing again.
     void ForgetTargets(const void* begin, size_t bytes);
@@ -132,6 +143,9 @@ private:
     void CheckModal();
     void MakeDialogs();
     bool TargetsIn(const void* begin, size_t bytes) const;
+    void MakeFileDialog();
+    void FillFileList();
+    void CheckFileDialog();
 
     Base_Widget RootWidget;
     GUI_Skin SkinData;
@@ -154,4 +168,7 @@ private:
     float ColorBackup[3] = {};
     char* TextTarget = nullptr;
     size_t TextCapacity = 0;
+    FileChosen FileCallback;
+    std::string FileFolder;
+    std::string FilePattern;
 };

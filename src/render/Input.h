@@ -49,6 +49,9 @@ public:
     bool MouseButton(int n) const;
     bool KeyHeld(int code) const;
     bool KeyPressed(int code) const;
+    // Held, or pressed this frame: a modifier of a quick chord can go down and up between two
+    // frames on a slow machine, and would read as never held.
+    bool KeyDown(int code) const { return KeyHeld(code) || KeyPressed(code); }
     // The character of the frame's first key event when it is a key-down with a character,
     // else -1.
     int TypedChar() const;

@@ -18,6 +18,7 @@ class CPostProcess;
 class CRenderDevice;
 class CSoundManager;
 class CTextureManager;
+class GuiManager;
 class TTransformState;
 
 struct TSceneServices {
@@ -33,4 +34,7 @@ struct TSceneServices {
     CSoundManager* Sound = nullptr;
     CPostProcess* PostProcess = nullptr;
     CInput* Input = nullptr;
+    // The editors' GUI, through which a node fills and reads its own panel; null outside the
+    // editors (the saver, tools, tests without one).
+    GuiManager* Gui = nullptr;
 };

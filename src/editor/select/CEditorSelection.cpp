@@ -265,7 +265,7 @@ void CEditorSelection::ProcessPanels() {
 void CEditorSelection::ProcessKeys(const CInput& input) {
     // Keys typed into a modal entry are text, not commands.
     if (Scene.IsSceneRunning() || Gui.GetModal() != GuiManager::kNoModal) return;
-    bool ctrl = input.KeyHeld(DIK_LCONTROL) || input.KeyHeld(DIK_RCONTROL);
+    bool ctrl = input.KeyDown(DIK_LCONTROL) || input.KeyDown(DIK_RCONTROL);
     if (ctrl && input.KeyPressed(DIK_Q)) SetTool(kToolMove);
     else if (ctrl && input.KeyPressed(DIK_W)) SetTool(kToolRotate);
     else if (ctrl && input.KeyPressed(DIK_E)) SetTool(kToolScale);

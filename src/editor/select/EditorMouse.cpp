@@ -19,8 +19,8 @@ TEditorMouse MakeEditorMouse(const float mouse[7], const CInput& input, GuiManag
     m.LeftPressed = state == GuiManager::kLeftPressed || state == GuiManager::kDoubleClicked ||
                     state == GuiManager::kTripleClicked;
     m.RightPressed = state == GuiManager::kRightPressed;
-    m.Ctrl = input.KeyHeld(DIK_LCONTROL) || input.KeyHeld(DIK_RCONTROL);
-    m.Shift = input.KeyHeld(DIK_LSHIFT) || input.KeyHeld(DIK_RSHIFT);
+    m.Ctrl = input.KeyDown(DIK_LCONTROL) || input.KeyDown(DIK_RCONTROL);
+    m.Shift = input.KeyDown(DIK_LSHIFT) || input.KeyDown(DIK_RSHIFT);
     m.OverGui = gui.IsOverGui(m.X, m.Y);
     m.View = view;
     m.Projection = projection;
