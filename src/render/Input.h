@@ -5,7 +5,8 @@
 // The window layer's events are fed in as they are pumped (HandleEvent); ReadKeyboard and
 // ReadMouse then take what arrived since the last frame. A key or button pressed and released
 // between two reads still counts as pressed in the next frame, and presses beyond the sixteen a
-// frame holds wait for the next one instead of being dropped.
+// frame holds wait for the next one instead of being dropped. A mouse button pressed several
+// times between two reads shows each press in a frame of its own, with a released frame between.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -81,5 +82,7 @@ private:
     std::deque<TKeyEvent> Pending;
     int32_t PendingX = 0, PendingY = 0, PendingZ = 0;
     bool ButtonDown[4] = {};
-    bool ButtonPressed[4] = {};
+    // Presses not yet shown: a double click between two slow frames is shown as press, release,
+    // press over the next frames, so the GUI still sees two clicks.
+    uint8_t ButtonPresses[4] = {};
 };
