@@ -117,7 +117,7 @@ void CInput::HandleEvent(const TWindowEvent& e) {
         if (!HasMouse || !MouseAcquired || e.Button < 0 || e.Button > 3) return;
         ButtonDown[e.Button] = e.Type == WindowEventType::MouseDown;
         // More than a triple click waiting is no longer one gesture.
-        if (ButtonDown[e.Button] && ButtonPresses[e.Button] < 3) ButtonPresses[e.Button]++;
+        if (ButtonDown[e.Button] && ButtonPresses[e.Button] < 3) PressTimes[e.Button][ButtonPresses[e.Button]++] = e.TimeMs;
         return;
     case WindowEventType::FocusLost:
         AcquireKeyboard(false);
@@ -177,10 +177,16 @@ void CInput::ReadMouse() {
     for (int b = 0; b < 4; b++) {
         const bool wasDown = MouseState.Buttons[b] & 0x80;
         bool down = ButtonDown[b];
+        ShownPressTime[b] = 0;
         if (ButtonPresses[b] > 0) {
             // A press after a frame that showed the button down needs a released frame first.
             down = !wasDown;
-            if (down) ButtonPresses[b]--;
+            if (down) {
+                ShownPressTime[b] = PressTimes[b][0];
+                PressTimes[b][0] = PressTimes[b][1];
+                PressTimes[b][1] = PressTimes[b][2];
+                ButtonPresses[b]--;
+            }
         }
         MouseState.Buttons[b] = down ? 0x80 : 0;
     }

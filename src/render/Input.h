@@ -48,6 +48,9 @@ public:
     float MouseDY() const { return HasMouse ? float(MouseState.Y) : 0.0f; }
     float MouseWheel() const { return HasMouse ? float(MouseState.Z) : 0.0f; }
     bool MouseButton(int n) const;
+    // The window system's time of the press this frame shows for button n (0: none, or not known).
+    // Clicks are told apart by when they happened, not by when a slow frame got to them.
+    uint32_t PressTimeMs(int n) const { return n >= 0 && n < 4 ? ShownPressTime[n] : 0; }
     bool KeyHeld(int code) const;
     bool KeyPressed(int code) const;
     // Held, or pressed this frame: a modifier of a quick chord can go down and up between two
@@ -85,4 +88,6 @@ private:
     // Presses not yet shown: a double click between two slow frames is shown as press, release,
     // press over the next frames, so the GUI still sees two clicks.
     uint8_t ButtonPresses[4] = {};
+    uint32_t PressTimes[4][3] = {};
+    uint32_t ShownPressTime[4] = {};
 };
