@@ -93,6 +93,23 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     ASSERT_NE(stats, nullptr);
     EXPECT_GT(stats->PresentBlits, 0u);
     EXPECT_EQ(stats->PresentPasses, 0u);
+    // A plain copy at that: the frame is kept in the window's byte order. Reads still give
+    // R, G, B, A, the right way up.
+    EXPECT_TRUE(stats->BackInWindowOrder);
+    struct Probe {
+        int x, y;
+        uint8_t r, g, b;
+    };
+    for (const Probe& probe : {Probe{100, 150, 0, 255, 0}, Probe{100, 450, 255, 0, 0}, Probe{700, 150, 255, 0, 0}}) {
+        uint8_t shown[4], drawn[4];
+        ASSERT_TRUE(device.Gfx()->ReadFrontBuffer(probe.x, probe.y, 1, 1, shown));
+        ASSERT_TRUE(device.Gfx()->ReadPixels(GfxSurface(), probe.x, probe.y, 1, 1, drawn));
+        for (const uint8_t* p : {shown, drawn}) {
+            EXPECT_EQ(p[0], probe.r) << probe.x << "," << probe.y;
+            EXPECT_EQ(p[1], probe.g) << probe.x << "," << probe.y;
+            EXPECT_EQ(p[2], probe.b) << probe.x << "," << probe.y;
+        }
+    }
 
     // Brightness 0 shows full levels as 56 * 255 / 256; the ramp pass draws into the window the
     // right way up, and the frame read back is the one the window got.
