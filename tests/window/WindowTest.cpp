@@ -128,6 +128,32 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     device.Release();
 }
 
+// The multisampled frame resolves into a back buffer of the window's order, not its own.
+TEST_F(WindowTest, AMultisampledFrameReachesTheWindowInItsColours) {
+    CWindow window;
+    ASSERT_TRUE(window.Create("Tavik multisample test", 320, 240));
+    window.SetPosition(0, 0);
+    CGLBackend backend;
+    CRenderDevice device(backend);
+    ASSERT_EQ(device.InitD3D(), 0u);
+    device.Video().Settings.Windowed = 1;
+    device.Video().Settings.MultiSampleType = 4;
+    ASSERT_EQ(device.CreateDevice(&window), 0);
+    ASSERT_EQ(device.Gfx()->Params().MultiSampleType, 4u) << "no 4x multisampling";
+    unsigned long id = window.NativeId();
+    EXPECT_TRUE(PumpUntil([&] {
+        device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF2040C0, 1.0f);
+        device.Present();
+        return Screen.Pixel(id, 400, 300) == 0x2040C0;
+    })) << std::hex << Screen.Pixel(id, 400, 300);
+    uint8_t p[4];
+    ASSERT_TRUE(device.Gfx()->ReadFrontBuffer(400, 300, 1, 1, p));
+    EXPECT_EQ(p[0], 0x20);
+    EXPECT_EQ(p[1], 0x40);
+    EXPECT_EQ(p[2], 0xC0);
+    device.Release();
+}
+
 TEST_F(WindowTest, AnotherProgramsWindowIsDrawnInto) {
     unsigned long foreign = Screen.CreateWindow(200, 150);
     ASSERT_NE(foreign, 0ul);
