@@ -42,7 +42,7 @@ copy_small fuzz_eap 4096 Data/**/*.eap
 copy_small fuzz_emd 12288 Data/**/*.emd
 copy_small fuzz_esa 16384 Data/**/*.esa
 copy_small fuzz_efa 16384 Data/**/*.efa
-copy_small fuzz_gui 4096 Data/Editor/*.txt "Data/Editor/Node GUI"/*.txt Data/GUI/Gallery.txt
+copy_small fuzz_gui 4096 Data/Editor/*_GUI.txt "Data/Editor/Node GUI"/*.txt Data/GUI/Gallery.txt
 copy_small fuzz_skin 8192 Data/GUI/Skin.txt
 copy_small fuzz_font 4096 Data/GUI/FontWidth.ini
 copy_small fuzz_brushes 8192 Data/Editor/Brushes.txt
@@ -92,7 +92,7 @@ quote() { sort -u | sed 's/\\/\\\\/g; s/"/\\"/g; s/.*/"&"/'; }
 } | quote >fuzz/dict/fuzz_ini.dict
 {
   grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/gui/GuiDescription.cpp | tr -d '"'
-  cat Data/Editor/*.txt "Data/Editor/Node GUI"/*.txt | grep -o '^ *[A-Za-z]*' | tr -d ' '
+  cat Data/Editor/*_GUI.txt "Data/Editor/Node GUI"/*.txt | grep -o '^ *[A-Za-z]*' | tr -d ' '
   printf '%s\n' 'Window' 'begin' 'end' '"' '0x' '-1'
 } | grep -v '^$' | quote >fuzz/dict/fuzz_gui.dict
 {
