@@ -1,12 +1,13 @@
 #include "packed/TRar20Packer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <queue>
 
 namespace {
 
-constexpr uint32_t kNC = 298, kDC = 48, kRC = 28, kBC = 19;
+constexpr uint32_t kNC = 298, kDC = 48, kRC = 28;
 constexpr uint32_t kTableCount = kNC + kDC + kRC;
 constexpr uint32_t kWindow = 0x100000;
 // Matches never reach the far end of the unpacker's window, which it refills as it goes.
@@ -130,6 +131,105 @@ void CanonicalCodes(const uint8_t* lengths, uint32_t n, uint32_t* codes) {
     }
 }
 
+// The unpacker's audio predictor, step for step: the coded symbol is the prediction error, and
+// the state must move on exactly as the unpacker's will or every later byte comes out wrong.
+struct TAudioChannel {
+    int K[5] = {};
+    int D1 = 0, D2 = 0, D3 = 0, D4 = 0;
+    int LastDelta = 0;
+    unsigned Dif[11] = {};
+    unsigned ByteCount = 0;
+    int LastChar = 0;
+};
+
+uint32_t AudioSymbol(TAudioChannel& v, int& channelDelta, uint8_t byte) {
+    v.ByteCount++;
+    v.D4 = v.D3;
+    v.D3 = v.D2;
+    v.D2 = v.LastDelta - v.D1;
+    v.D1 = v.LastDelta;
+    int predicted = 8 * v.LastChar + v.K[0] * v.D1 + v.K[1] * v.D2 + v.K[2] * v.D3 + v.K[3] * v.D4 +
+                    v.K[4] * channelDelta;
+    predicted = (predicted >> 3) & 0xFF;
+    const int delta = (predicted - byte) & 0xFF;
+    const int ch = predicted - delta;
+    const int d = static_cast<int>(static_cast<unsigned>(static_cast<signed char>(delta)) << 3);
+    v.Dif[0] += std::abs(d);
+    v.Dif[1] += std::abs(d - v.D1);
+    v.Dif[2] += std::abs(d + v.D1);
+    v.Dif[3] += std::abs(d - v.D2);
+    v.Dif[4] += std::abs(d + v.D2);
+    v.Dif[5] += std::abs(d - v.D3);
+    v.Dif[6] += std::abs(d + v.D3);
+    v.Dif[7] += std::abs(d - v.D4);
+    v.Dif[8] += std::abs(d + v.D4);
+    v.Dif[9] += std::abs(d - channelDelta);
+    v.Dif[10] += std::abs(d + channelDelta);
+    channelDelta = v.LastDelta = static_cast<signed char>(ch - v.LastChar);
+    v.LastChar = ch;
+    if ((v.ByteCount & 0x1F) == 0) {
+        unsigned minDif = v.Dif[0], best = 0;
+        v.Dif[0] = 0;
+        for (unsigned i = 1; i < 11; ++i) {
+            if (v.Dif[i] < minDif) {
+                minDif = v.Dif[i];
+                best = i;
+            }
+            v.Dif[i] = 0;
+        }
+        if (best > 0) {
+            int& k = v.K[(best - 1) / 2];
+            if (best & 1) {
+                if (k >= -16) --k;
+            } else {
+                if (k < 16) ++k;
+            }
+        }
+    }
+    return static_cast<uint32_t>(delta);
+}
+
+// Sends code lengths as the table block carries them: the code-length code first, then runs of
+// zeros (17, 18), repeats of the length before (16), else the length itself (the old lengths are
+// cleared, so no change is sent).
+void WriteLengths(TBitWriter& out, const uint8_t* lengths, uint32_t n) {
+    struct TItem {
+        uint8_t Symbol, Bits;
+        uint32_t Extra;
+    };
+    std::vector<TItem> items;
+    for (uint32_t i = 0; i < n;) {
+        uint32_t run = 1;
+        while (i + run < n && lengths[i + run] == lengths[i]) ++run;
+        if (lengths[i] == 0 && run >= 11) {
+            run = std::min<uint32_t>(run, 138);
+            items.push_back({18, 7, run - 11});
+        } else if (lengths[i] == 0 && run >= 3) {
+            run = std::min<uint32_t>(run, 10);
+            items.push_back({17, 3, run - 3});
+        } else if (i > 0 && lengths[i] == lengths[i - 1] && run >= 3) {
+            run = std::min<uint32_t>(run, 6);
+            items.push_back({16, 2, run - 3});
+        } else {
+            items.push_back({lengths[i], 0, 0});
+            run = 1;
+        }
+        i += run;
+    }
+    constexpr uint32_t kBC = 19;
+    uint32_t bdCounts[kBC] = {};
+    for (const TItem& k : items) bdCounts[k.Symbol]++;
+    uint8_t bdLengths[kBC];
+    uint32_t bdCodes[kBC] = {};
+    CodeLengths(bdCounts, kBC, 15, bdLengths);
+    CanonicalCodes(bdLengths, kBC, bdCodes);
+    for (uint8_t l : bdLengths) out.Put(l, 4);
+    for (const TItem& k : items) {
+        out.Put(bdCodes[k.Symbol], bdLengths[k.Symbol]);
+        out.Put(k.Extra, k.Bits);
+    }
+}
+
 // One coded item: a symbol of table 0 (main), 1 (distance) or 2 (old-distance length) with its
 // extra bits.
 struct TToken {
@@ -157,6 +257,9 @@ struct TRar20Packer::TImpl {
     std::vector<TToken> Tokens;
     uint32_t Counts[kTableCount] = {};
 
+    TAudioChannel Audio[4];
+    int ChannelDelta = 0;
+
     void Reset() {
         History.clear();
         Head.assign(size_t(1) << kHashBits, -1);
@@ -166,6 +269,8 @@ struct TRar20Packer::TImpl {
         memset(OldDist, 0, sizeof OldDist);
         OldDistPtr = LastDist = LastLength = 0;
         TablesLive = false;
+        for (TAudioChannel& a : Audio) a = TAudioChannel();
+        ChannelDelta = 0;
     }
 
     // Keeps only the last window of a long solid chain, with the chains rebuilt over it.
@@ -291,41 +396,9 @@ struct TRar20Packer::TImpl {
         CanonicalCodes(Lengths + kNC, kDC, Codes + kNC);
         CanonicalCodes(Lengths + kNC + kDC, kRC, Codes + kNC + kDC);
 
-        // The lengths as code-length symbols: runs of zeros (17, 18), repeats of the length
-        // before (16), else the length itself (the old lengths are cleared, so no change is sent).
-        std::vector<TToken> items;
-        for (uint32_t i = 0; i < kTableCount;) {
-            uint32_t run = 1;
-            while (i + run < kTableCount && Lengths[i + run] == Lengths[i]) ++run;
-            if (Lengths[i] == 0 && run >= 11) {
-                run = std::min<uint32_t>(run, 138);
-                items.push_back({0, 7, 18, run - 11});
-            } else if (Lengths[i] == 0 && run >= 3) {
-                run = std::min<uint32_t>(run, 10);
-                items.push_back({0, 3, 17, run - 3});
-            } else if (i > 0 && Lengths[i] == Lengths[i - 1] && run >= 3) {
-                run = std::min<uint32_t>(run, 6);
-                items.push_back({0, 2, 16, run - 3});
-            } else {
-                items.push_back({0, 0, Lengths[i], 0});
-                run = 1;
-            }
-            i += run;
-        }
-        uint32_t bdCounts[kBC] = {};
-        for (const TToken& k : items) bdCounts[k.Symbol]++;
-        uint8_t bdLengths[kBC];
-        uint32_t bdCodes[kBC] = {};
-        CodeLengths(bdCounts, kBC, 15, bdLengths);
-        CanonicalCodes(bdLengths, kBC, bdCodes);
-
         out.Put(0, 1);  // not audio
         out.Put(0, 1);  // old lengths cleared
-        for (uint8_t l : bdLengths) out.Put(l, 4);
-        for (const TToken& k : items) {
-            out.Put(bdCodes[k.Symbol], bdLengths[k.Symbol]);
-            out.Put(k.Extra, k.Bits);
-        }
+        WriteLengths(out, Lengths, kTableCount);
         TablesLive = true;
 
         static constexpr uint32_t kOffset[3] = {0, kNC, kNC + kDC};
@@ -339,6 +412,9 @@ struct TRar20Packer::TImpl {
     }
 
     void SwitchTables(TBitWriter& out) { out.Put(Codes[kSwitchSymbol], Lengths[kSwitchSymbol]); }
+
+    // Codes [p, end) as LZ tokens, writing a block whenever one fills; the last stays pending.
+    void ParseLz(TBitWriter& out, size_t p, size_t end, int chain);
 };
 
 TRar20Packer::TRar20Packer() : I(new TImpl) { I->Reset(); }
@@ -354,14 +430,20 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
     TBitWriter out(packed);
     // A solid member starts on the previous member's tables: switch away from them at once.
     if (s.TablesLive) s.SwitchTables(out);
-
-    size_t p = s.History.size();
+    const size_t start = s.History.size();
     s.History.insert(s.History.end(), data, data + size);
     s.Prev.resize(s.History.size(), -1);
-    const size_t end = s.History.size();
+    s.ParseLz(out, start, s.History.size(), ChainLimit);
+    s.InsertUpTo(s.History.size());
+    s.WriteBlock(out);
+    out.Align();
+    return packed;
+}
+
+void TRar20Packer::TImpl::ParseLz(TBitWriter& out, size_t p, size_t end, int chain) {
+    TImpl& s = *this;
     s.Tokens.clear();
     memset(s.Counts, 0, sizeof s.Counts);
-
     while (p < end) {
         if (s.Tokens.size() >= kBlockTokens) {
             s.Push(0, kSwitchSymbol);
@@ -369,7 +451,7 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
         }
         s.InsertUpTo(p);
         uint32_t limit = static_cast<uint32_t>(std::min<size_t>(kMaxLength, end - p));
-        uint32_t dist = 0, len = s.Find(p, limit, ChainLimit, dist);
+        uint32_t dist = 0, len = s.Find(p, limit, chain, dist);
         uint32_t oldLen = 0;
         int back = s.FindOld(p, limit, oldLen);
         // A recent distance costs a few bits where a new one costs up to twenty.
@@ -384,7 +466,7 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
                 s.InsertUpTo(p + 1);
                 uint32_t nextDist = 0;
                 uint32_t nextLen = s.Find(p + 1, static_cast<uint32_t>(std::min<size_t>(kMaxLength, end - p - 1)),
-                                          ChainLimit, nextDist);
+                                          chain, nextDist);
                 if (nextLen > len + (nextDist > dist * 8 ? 1 : 0)) {
                     s.Push(0, s.History[p]);
                     ++p;
@@ -406,8 +488,105 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
         s.Push(0, s.History[p]);
         ++p;
     }
-    s.InsertUpTo(end);
-    s.WriteBlock(out);
+}
+
+std::vector<uint8_t> TRar20Packer::PackAudio(const uint8_t* data, size_t size, size_t audioStart, uint32_t channels) {
+    TImpl& s = *I;
+    s.Reset();
+    if (size == 0 || audioStart > size || channels < 1 || channels > 4) return {};
+    std::vector<uint8_t> packed;
+    TBitWriter out(packed);
+    s.History.assign(data, data + size);
+    s.Prev.assign(size, -1);
+    // The header before the samples goes as LZ; the table switch then opens the audio blocks.
+    if (audioStart > 0) {
+        s.ParseLz(out, 0, audioStart, ChainLimit);
+        s.Push(0, kSwitchSymbol);
+        s.WriteBlock(out);
+    }
+    constexpr uint32_t kAudioCodes = 257, kEscape = 256;
+    uint32_t channel = 0;
+    std::vector<uint16_t> symbols;
+    for (size_t b = audioStart; b < size;) {
+        const size_t e = std::min(size, b + kAudioBlockBytes);
+        const bool more = e < size;
+        const uint32_t first = channel;
+        uint32_t counts[4][kAudioCodes] = {};
+        symbols.clear();
+        for (size_t i = b; i < e; ++i) {
+            const uint32_t sym = AudioSymbol(s.Audio[channel], s.ChannelDelta, data[i]);
+            symbols.push_back(static_cast<uint16_t>(sym));
+            counts[channel][sym]++;
+            if (++channel == channels) channel = 0;
+        }
+        // The next block's tables are announced in the table of the channel that comes next.
+        if (more) counts[channel][kEscape]++;
+        uint8_t lengths[4 * kAudioCodes] = {};
+        uint32_t codes[4 * kAudioCodes] = {};
+        for (uint32_t c = 0; c < channels; ++c) {
+            CodeLengths(counts[c], kAudioCodes, 15, lengths + c * kAudioCodes);
+            CanonicalCodes(lengths + c * kAudioCodes, kAudioCodes, codes + c * kAudioCodes);
+        }
+        out.Put(1, 1);  // audio
+        out.Put(0, 1);  // old lengths cleared
+        out.Put(channels - 1, 2);
+        WriteLengths(out, lengths, kAudioCodes * channels);
+        uint32_t c = first;
+        for (uint16_t sym : symbols) {
+            const uint32_t k = c * kAudioCodes + sym;
+            out.Put(codes[k], lengths[k]);
+            if (++c == channels) c = 0;
+        }
+        if (more) out.Put(codes[channel * kAudioCodes + kEscape], lengths[channel * kAudioCodes + kEscape]);
+        b = e;
+    }
     out.Align();
+    // The next member starts afresh: nothing here is kept for a solid follower.
+    s.Reset();
     return packed;
+}
+
+std::vector<uint8_t> TRar20Packer::PackMember(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> best = Pack(data, size, false);
+    size_t audioStart = 0;
+    uint32_t channels = 0;
+    if (FindWaveSamples(data, size, audioStart, channels)) {
+        std::vector<uint8_t> audio = PackAudio(data, size, audioStart, channels);
+        if (!audio.empty() && audio.size() < best.size()) best.swap(audio);
+    }
+    // Whichever won, the packer holds no state a solid member could continue.
+    I->Reset();
+    return best;
+}
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+}  // namespace
+
+bool FindWaveSamples(const uint8_t* data, size_t size, size_t& start, uint32_t& channels) {
+    if (size < 12 || memcmp(data, "RIFF", 4) != 0 || memcmp(data + 8, "WAVE", 4) != 0) return false;
+    uint32_t byteChannels = 0;
+    // Chunks are walked within the file whatever their sizes claim; a handful is plenty.
+    size_t p = 12;
+    for (int chunk = 0; chunk < 64 && p + 8 <= size; ++chunk) {
+        const uint32_t length = Le32(data + p + 4);
+        const size_t body = p + 8;
+        if (memcmp(data + p, "fmt ", 4) == 0 && length >= 16 && body + 16 <= size) {
+            const uint32_t format = Le16(data + body), count = Le16(data + body + 2), bits = Le16(data + body + 14);
+            // Integer PCM only: byte deltas mean nothing for floating-point or coded samples.
+            const bool pcm = format == 1 || format == 0xFFFE;
+            byteChannels = pcm && bits >= 8 && bits <= 32 && bits % 8 == 0 ? count * (bits / 8) : 0;
+        } else if (memcmp(data + p, "data", 4) == 0) {
+            if (byteChannels < 1 || byteChannels > 4 || body >= size) return false;
+            start = body;
+            channels = byteChannels;
+            return true;
+        }
+        p = body + length + (length & 1);
+        if (p < body) return false;
+    }
+    return false;
 }
