@@ -260,6 +260,35 @@ struct TRar20Packer::TImpl {
     TAudioChannel Audio[4];
     int ChannelDelta = 0;
 
+    // Symbols coded so far in the member, and the bits each would cost with codes built from
+    // them: the price list of the optimal parse.
+    uint32_t MemberCounts[kTableCount] = {};
+    uint8_t CostBits[kTableCount] = {};
+
+    void PriceFromCounts() {
+        uint32_t c[kTableCount];
+        // Every symbol keeps a price: one seen nowhere yet may still be the cheapest here.
+        for (uint32_t i = 0; i < kTableCount; ++i) c[i] = MemberCounts[i] + 1;
+        CodeLengths(c, kNC, 15, CostBits);
+        CodeLengths(c + kNC, kDC, 15, CostBits + kNC);
+        CodeLengths(c + kNC + kDC, kRC, 15, CostBits + kNC + kDC);
+    }
+    uint32_t MatchPrice(uint32_t length, uint32_t distance) const {
+        const uint32_t adjust = (distance >= 0x2000) + (distance >= 0x40000);
+        const uint32_t lc = CodeOf(kLenBase.V, length - adjust - 3), dc = CodeOf(kDistBase.V, distance - 1);
+        return CostBits[270 + lc] + kLenBits[lc] + CostBits[kNC + dc] + kDistBits[dc];
+    }
+    uint32_t OldPrice(int back, uint32_t length, uint32_t distance, bool repeatsLast) const {
+        if (repeatsLast) return CostBits[kRepeatLastSymbol];
+        const uint32_t adjust = (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+        const uint32_t lc = CodeOf(kLenBase.V, length - adjust - 2);
+        return CostBits[257 + back] + CostBits[kNC + kDC + lc] + kLenBits[lc];
+    }
+    uint32_t ShortPrice(uint32_t distance) const {
+        const uint32_t c = CodeOf(kShortBase, distance - 1);
+        return CostBits[261 + c] + kShortBits[c];
+    }
+
     void Reset() {
         History.clear();
         Head.assign(size_t(1) << kHashBits, -1);
@@ -271,6 +300,7 @@ struct TRar20Packer::TImpl {
         TablesLive = false;
         for (TAudioChannel& a : Audio) a = TAudioChannel();
         ChannelDelta = 0;
+        memset(MemberCounts, 0, sizeof MemberCounts);
     }
 
     // Keeps only the last window of a long solid chain, with the chains rebuilt over it.
@@ -332,7 +362,9 @@ struct TRar20Packer::TImpl {
 
     void Push(uint8_t table, uint32_t symbol, uint32_t extra = 0, uint8_t bits = 0) {
         Tokens.push_back({table, bits, static_cast<uint16_t>(symbol), extra});
-        Counts[(table == 0 ? 0 : table == 1 ? kNC : kNC + kDC) + symbol]++;
+        const uint32_t k = (table == 0 ? 0 : table == 1 ? kNC : kNC + kDC) + symbol;
+        Counts[k]++;
+        MemberCounts[k]++;
     }
 
     void Copied(uint32_t length, uint32_t distance) {
@@ -415,6 +447,8 @@ struct TRar20Packer::TImpl {
 
     // Codes [p, end) as LZ tokens, writing a block whenever one fills; the last stays pending.
     void ParseLz(TBitWriter& out, size_t p, size_t end, int chain);
+    // The same, choosing the tokens by their price (CostBits) over stretches of the data.
+    void ParseOptimal(TBitWriter& out, size_t p, size_t end, int chain);
 };
 
 TRar20Packer::TRar20Packer() : I(new TImpl) { I->Reset(); }
@@ -433,11 +467,166 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
     const size_t start = s.History.size();
     s.History.insert(s.History.end(), data, data + size);
     s.Prev.resize(s.History.size(), -1);
-    s.ParseLz(out, start, s.History.size(), ChainLimit);
+    if (solid) {
+        s.ParseLz(out, start, s.History.size(), ChainLimit);
+    } else {
+        // A quick parse prices the symbols for this member; the optimal parse then codes it
+        // afresh with those prices, and once more with the prices of its own choices.
+        std::vector<uint8_t> trial;
+        TBitWriter scratch(trial);
+        s.ParseLz(scratch, start, s.History.size(), ChainLimit);
+        // Data that hardly packs (pictures and sound already compressed) gains nothing from
+        // the slower parse: the quick one is kept as it is.
+        if (size >= 1024 && s.Tokens.size() + trial.size() > size * 15 / 16) {
+            s.InsertUpTo(s.History.size());
+            s.WriteBlock(scratch);
+            scratch.Align();
+            return trial;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            s.PriceFromCounts();
+            uint8_t prices[kTableCount];
+            memcpy(prices, s.CostBits, sizeof prices);
+            s.Reset();
+            memcpy(s.CostBits, prices, sizeof prices);
+            s.History.assign(data, data + size);
+            s.Prev.assign(size, -1);
+            s.ParseOptimal(pass == 0 ? scratch : out, 0, size, ChainLimit);
+        }
+    }
     s.InsertUpTo(s.History.size());
     s.WriteBlock(out);
     out.Align();
     return packed;
+}
+
+void TRar20Packer::TImpl::ParseOptimal(TBitWriter& out, size_t p, size_t end, int chain) {
+    struct TRep {
+        uint32_t Old[4];
+        uint32_t Ptr, LastDist, LastLength;
+    };
+    enum : uint8_t { kLiteral, kMatch, kOld, kShort };
+    struct TArrival {
+        uint32_t Price;
+        uint32_t From;
+        uint32_t Length;
+        uint32_t Distance;
+        uint8_t Kind, Back;
+        TRep Rep;
+    };
+    // Long enough that few matches are cut at its end (the next stretch then goes on at the
+    // same distance for a few bits), short enough to stay in the cache.
+    constexpr size_t kStretch = 4096;
+    // Every shorter length of a match is priced as a place to stop; a longer one is taken whole
+    // (its length costs hardly differ, and pricing them all is slow on long runs).
+    constexpr uint32_t kPricedLengths = 32;
+    constexpr uint32_t kLongMatch = 64;
+    std::vector<TArrival> node(kStretch + 1);
+    Tokens.clear();
+    memset(Counts, 0, sizeof Counts);
+    struct TCandidate {
+        uint32_t Length, Distance;
+    };
+    std::vector<TCandidate> found;
+    std::vector<TArrival> path;
+    while (p < end) {
+        if (Tokens.size() >= kBlockTokens) {
+            Push(0, kSwitchSymbol);
+            WriteBlock(out);
+        }
+        const size_t stop = std::min(end, p + kStretch), n = stop - p;
+        for (size_t j = 0; j <= n; ++j) node[j].Price = UINT32_MAX;
+        node[0].Price = 0;
+        memcpy(node[0].Rep.Old, OldDist, sizeof OldDist);
+        node[0].Rep.Ptr = OldDistPtr;
+        node[0].Rep.LastDist = LastDist;
+        node[0].Rep.LastLength = LastLength;
+        for (size_t i = 0; i < n; ++i) {
+            const TArrival here = node[i];
+            const size_t pos = p + i;
+            InsertUpTo(pos);
+            const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(kMaxLength, stop - pos));
+            auto arrive = [&](uint32_t length, uint32_t price, uint8_t kind, uint8_t back, uint32_t distance) {
+                TArrival& a = node[i + length];
+                if (price >= a.Price) return;
+                a.Price = price;
+                a.From = static_cast<uint32_t>(i);
+                a.Length = length;
+                a.Distance = distance;
+                a.Kind = kind;
+                a.Back = back;
+                a.Rep = here.Rep;
+                if (kind != kLiteral) {
+                    a.Rep.Old[a.Rep.Ptr++ & 3] = distance;
+                    a.Rep.LastDist = distance;
+                    a.Rep.LastLength = length;
+                }
+            };
+            arrive(1, here.Price + CostBits[History[pos]], kLiteral, 0, 0);
+            uint32_t longest = 0;
+            for (int b = 0; b < 4; ++b) {
+                const uint32_t d = here.Rep.Old[(here.Rep.Ptr - (b + 1)) & 3];
+                if (d == 0 || d > pos || d > kMaxDistance) continue;
+                const uint32_t len = MatchLength(pos, pos - d, limit);
+                const uint32_t least = 2 + (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000);
+                for (uint32_t l = least; l <= len; l = l < kPricedLengths || l == len ? l + 1 : len)
+                    arrive(l, here.Price + OldPrice(b, l, d, b == 0 && l == here.Rep.LastLength && d == here.Rep.LastDist),
+                           kOld, static_cast<uint8_t>(b), d);
+                longest = std::max(longest, len);
+            }
+            if (limit >= 2) {
+                const int32_t q = LastPair[uint32_t(History[pos]) << 8 | History[pos + 1]];
+                if (q >= 0 && static_cast<size_t>(q) < pos && pos - static_cast<size_t>(q) <= 256) {
+                    const uint32_t d = static_cast<uint32_t>(pos - static_cast<size_t>(q));
+                    arrive(2, here.Price + ShortPrice(d), kShort, 0, d);
+                }
+            }
+            // Every length up to the longest match, each at the nearest distance that gives it.
+            found.clear();
+            if (limit >= 3) {
+                uint32_t best = 0;
+                int tries = chain;
+                for (int32_t c = Head[Hash(pos)]; c >= 0 && tries-- > 0; c = Prev[c]) {
+                    const size_t d = pos - static_cast<size_t>(c);
+                    if (d > kMaxDistance) break;
+                    if (History[c + best] != History[pos + best]) continue;
+                    const uint32_t len = MatchLength(pos, static_cast<size_t>(c), limit);
+                    if (len > best) {
+                        best = len;
+                        found.push_back({len, static_cast<uint32_t>(d)});
+                        if (len >= kNiceLength || len == limit) break;
+                    }
+                }
+            }
+            uint32_t from = 3;
+            for (const TCandidate& c : found) {
+                const uint32_t least = 3 + (c.Distance >= 0x2000) + (c.Distance >= 0x40000);
+                for (uint32_t l = std::max(from, least); l <= c.Length;
+                     l = l < kPricedLengths || l == c.Length ? l + 1 : c.Length)
+                    arrive(l, here.Price + MatchPrice(l, c.Distance), kMatch, 0, c.Distance);
+                from = std::max(from, c.Length + 1);
+                longest = std::max(longest, c.Length);
+            }
+            // A very long match is taken as it is: the bytes it covers need no search.
+            if (longest >= kLongMatch) {
+                const size_t to = i + longest;
+                for (size_t j = i + 1; j < to; ++j) node[j].Price = UINT32_MAX;
+                i = to - 1;
+            }
+        }
+        path.clear();
+        for (size_t j = n; j > 0; j = node[j].From) path.push_back(node[j]);
+        for (size_t k = path.size(); k-- > 0;) {
+            const TArrival& a = path[k];
+            switch (a.Kind) {
+            case kLiteral: Push(0, History[p + a.From]); break;
+            case kMatch: PushMatch(a.Length, a.Distance); break;
+            case kOld: PushOld(a.Back, a.Length); break;
+            default: PushShort(a.Distance); break;
+            }
+        }
+        p = stop;
+    }
 }
 
 void TRar20Packer::TImpl::ParseLz(TBitWriter& out, size_t p, size_t end, int chain) {
