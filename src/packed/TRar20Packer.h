@@ -2,9 +2,12 @@
 // Packs members with the RAR 2.0 algorithm (method 0x33, 1 MiB window), so that a saver carries
 // its Data tree in a fraction of the stored size and every RAR 2.0 reader extracts it.
 //
-// The LZ stage finds matches with hash chains and one step of lazy evaluation, and uses the
-// format's cheap forms where they fit: the four recent distances, the last match repeated, and
-// two-byte matches close by. Tokens are coded in blocks, each with Huffman tables built from its
+// The LZ stage finds matches with hash chains and uses the format's cheap forms where they fit:
+// the four recent distances, the last match repeated, and two-byte matches close by. A member
+// packed on its own is parsed by price: a quick parse (one step of lazy evaluation) prices the
+// symbols, then an optimal parse over 4 KiB stretches picks the cheapest tokens, twice, the
+// second time with the prices of the first; data the quick parse hardly shrinks keeps it. A
+// solid member uses the quick parse alone. Tokens are coded in blocks, each with Huffman tables built from its
 // own symbol counts (no code longer than 15 bits); the table-switch symbol ends a block. Every
 // main table keeps a code for that symbol, so a solid member that follows can always switch.
 //
