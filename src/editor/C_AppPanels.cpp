@@ -181,6 +181,7 @@ void C_App::ProcessPanels() {
             NodeEditorPanel();
             FileWindow();
             QuestionWindow();
+            ExportPanel();
         }
     }
     FinishEdits();
