@@ -7,12 +7,14 @@
 #include <string>
 
 #include "gui/GuiDescription.h"
+#include "gui/GuiRect.h"
 #include "gui/GuiManager.h"
 #include "model/ModelRig.h"
 #include "nodes/terrain/TNode_GFX_TerraDecal.h"
 #include "nodes/terrain/TNode_GFX_TerraGrass.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TerraEditing.h"
+#include "platform/Clock.h"
 #include "platform/window/Events.h"
 #include "render/Input.h"
 #include "render/Math.h"
@@ -36,6 +38,7 @@ protected:
         ModelRig<CRecordingBackend>::SetUp();
         Device.Transforms().SetView(View());
         Device.Transforms().SetProjection(Projection());
+        SetClockSource([this] { return Now; });
         Input.Init(nullptr, false);
         Gui.InitGui(nullptr, nullptr, nullptr);
         Gui.SetInput(&Input);
@@ -52,6 +55,7 @@ protected:
         Scene.Clear();
         Gui.SetInput(nullptr);
         Input.Release();
+        SetClockSource({});
         ModelRig<CRecordingBackend>::TearDown();
     }
 
@@ -115,6 +119,18 @@ protected:
         Gui.Update(x, y, true);
     }
 
+    // Types a name into the open data-file dialog and presses its OK button with the mouse.
+    void ChooseInDialog(const char* name) {
+        Gui.SetText("IDD_DFW_NAME", name);
+        Base_Widget* ok = Gui.Find("IDD_DFW_OK");
+        ASSERT_NE(ok, nullptr);
+        const TGuiRect r = ok->GetAbsoluteRect();
+        GuiFrame(true, r.x + r.width / 2, r.y + r.height / 2);
+        GuiFrame(false, r.x + r.width / 2, r.y + r.height / 2);
+        Now += 1000;  // the next press is not the second of a double click
+    }
+
+    uint32_t Now = 100000;
     CInput Input;
     GuiManager Gui;
 };
@@ -315,6 +331,32 @@ TEST_F(TerrainEditing, ThePanelShowsTheTerrain) {
     t->FillPanel();
     EXPECT_STREQ(Gui.GetText("IDTR_Load"), "Not Loaded");
     EXPECT_STREQ(Gui.GetText("IDTR_Tex"), "none");
+}
+
+TEST_F(TerrainEditing, TexturesComeFromTheDataFileDialogAndStayInTheirFolder) {
+    TNode_Terra* t = Load();
+    ASSERT_NE(t, nullptr);
+    t->ShowPanel(true);
+    Event("IDTR_Add", GUI_EV_LEFT_UP);
+    t->OnPanelEvent();
+    ASSERT_EQ(Gui.GetModal(), GuiManager::kFileModal);
+    EXPECT_STREQ(Gui.GetText("IDD_DFW_FOLDER"), TNode_Terra::kMaterialFolder);
+    ChooseInDialog("grass.jpg");
+    EXPECT_EQ(Gui.GetModal(), GuiManager::kNoModal);
+    ASSERT_EQ(t->MaterialCount(), 4);
+    EXPECT_STREQ(t->Materials[3].FileName, "grass.jpg");
+    EXPECT_EQ(t->CurrentMaterial, 3);
+    EXPECT_STREQ(Gui.GetText("IDTR_Load"), "grass.jpg");
+    // A file of another folder, reached by going up, is not taken as a terrain texture.
+    Gui.Update(0, 0, true);
+    Event("IDTR_Load", GUI_EV_LEFT_UP);
+    t->OnPanelEvent();
+    ASSERT_EQ(Gui.GetModal(), GuiManager::kFileModal);
+    ChooseInDialog("../");
+    ChooseInDialog("Decals");
+    ChooseInDialog("scorch.png");
+    EXPECT_EQ(Gui.GetModal(), GuiManager::kNoModal);
+    EXPECT_STREQ(t->Materials[3].FileName, "grass.jpg");
 }
 
 TEST(TerrainEditingText, ChosenFilesStayInsideTheirFolder) {
