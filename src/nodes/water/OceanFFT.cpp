@@ -1,0 +1,196 @@
+// The ocean's 32 x 32 inverse transform, fast form. The one-dimensional radix-2 transform in
+// OceanWaves.cpp is the reference; this one computes the same butterflies with the same
+// twiddles, but on whole rows of 32 doubles (eight 4-wide vectors) at a time and with the five
+// radix-2 stages folded into three passes over memory:
+//   1. bit-reversed rows in, stages 1 and 2 (twiddles 1 and i: additions only), out to scratch;
+//   2. stages 3 and 4 in registers, in place;
+//   3. stage 5, written back transposed through 4 x 4 register blocks, so the second dimension
+//      is again a transform of whole rows and no separate transposition or reversal pass runs.
+// Two dimensions are two such transforms. The kernel is compiled twice: for the baseline
+// instruction set and for AVX2, chosen once at run time.
+#include <cstring>
+
+#include "nodes/water/OceanWaves.h"
+
+namespace {
+
+constexpr int kN = TOceanWaves::kN;
+constexpr int kVecs = kN / 4;  // vectors per row
+
+// Unaligned and aliasing: the rows live in plain double arrays.
+typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
+typedef long long M4 __attribute__((vector_size(32)));  // shuffle masks
+
+// Twiddles of the radix-2 stages as the half-angle recurrence of the reference produces them
+// (stage with half-length l1 at l1 - 1 + j), and the 5-bit reversal.
+struct TTables {
+    double Re[kN] = {}, Im[kN] = {};
+    int Reverse[kN] = {};
+    TTables() {
+        double c1 = -1, c2 = 0;
+        for (int l1 = 1; l1 < kN; l1 <<= 1) {
+            double u1 = 1, u2 = 0;
+            for (int j = 0; j < l1; ++j) {
+                Re[l1 - 1 + j] = u1;
+                Im[l1 - 1 + j] = u2;
+                const double z = u1 * c1 - u2 * c2;
+                u2 = u1 * c2 + u2 * c1;
+                u1 = z;
+            }
+            c2 = __builtin_sqrt((1 - c1) / 2);
+            c1 = __builtin_sqrt((1 + c1) / 2);
+        }
+        for (int i = 0; i < kN; ++i) {
+            int r = 0;
+            for (int b = 0; b < TOceanWaves::kLog2N; ++b) r |= ((i >> b) & 1) << (TOceanWaves::kLog2N - 1 - b);
+            Reverse[i] = r;
+        }
+    }
+};
+const TTables kTables;
+
+#define ROW(p, r, v) (*reinterpret_cast<V4*>((p) + (r) * kN + (v) * 4))
+
+// a, b <- a + w b, a - w b
+#define BUTTERFLY(ar, ai, br, bi, wr, wi)         \
+    do {                                          \
+        const V4 t1_ = (wr) * (br) - (wi) * (bi); \
+        const V4 t2_ = (wr) * (bi) + (wi) * (br); \
+        (br) = (ar) - t1_;                        \
+        (bi) = (ai) - t2_;                        \
+        (ar) = (ar) + t1_;                        \
+        (ai) = (ai) + t2_;                        \
+    } while (0)
+
+// The transform along the row index of src, whole rows at a time, into dst (transposed when
+// asked); t is scratch, so dst may be src.
+template <bool kTransposeOut>
+[[gnu::always_inline]] inline void TransformRows(double* sRe, double* sIm, double* tRe,
+                                                           double* tIm, double* dRe, double* dIm) {
+    // Pass 1: groups of four rows; stage 1 pairs (0,1), (2,3) with twiddle 1, stage 2 pairs
+    // (0,2) with 1 and (1,3) with +i.
+    for (int g = 0; g < kN; g += 4) {
+        const int r0 = kTables.Reverse[g], r1 = kTables.Reverse[g + 1];
+        const int r2 = kTables.Reverse[g + 2], r3 = kTables.Reverse[g + 3];
+        for (int v = 0; v < kVecs; ++v) {
+            const V4 a0 = ROW(sRe, r0, v), b0 = ROW(sIm, r0, v);
+            const V4 a1 = ROW(sRe, r1, v), b1 = ROW(sIm, r1, v);
+            const V4 a2 = ROW(sRe, r2, v), b2 = ROW(sIm, r2, v);
+            const V4 a3 = ROW(sRe, r3, v), b3 = ROW(sIm, r3, v);
+            const V4 p0 = a0 + a1, q0 = b0 + b1, p1 = a0 - a1, q1 = b0 - b1;
+            const V4 p2 = a2 + a3, q2 = b2 + b3, p3 = a2 - a3, q3 = b2 - b3;
+            ROW(tRe, g, v) = p0 + p2;
+            ROW(tIm, g, v) = q0 + q2;
+            ROW(tRe, g + 2, v) = p0 - p2;
+            ROW(tIm, g + 2, v) = q0 - q2;
+            // i * (p3, q3) = (-q3, p3)
+            ROW(tRe, g + 1, v) = p1 - q3;
+            ROW(tIm, g + 1, v) = q1 + p3;
+            ROW(tRe, g + 3, v) = p1 + q3;
+            ROW(tIm, g + 3, v) = q1 - p3;
+        }
+    }
+    // Pass 2: stages 3 (half-length 4) and 4 (half-length 8) on rows b + j + {0, 4, 8, 12}.
+    for (int b = 0; b < kN; b += 16) {
+        for (int j = 0; j < 4; ++j) {
+            const double w3r = kTables.Re[3 + j], w3i = kTables.Im[3 + j];
+            const double w4r = kTables.Re[7 + j], w4i = kTables.Im[7 + j];
+            const double w5r = kTables.Re[11 + j], w5i = kTables.Im[11 + j];
+            const int r = b + j;
+            for (int v = 0; v < kVecs; ++v) {
+                V4 a0 = ROW(tRe, r, v), b0 = ROW(tIm, r, v);
+                V4 a1 = ROW(tRe, r + 4, v), b1 = ROW(tIm, r + 4, v);
+                V4 a2 = ROW(tRe, r + 8, v), b2 = ROW(tIm, r + 8, v);
+                V4 a3 = ROW(tRe, r + 12, v), b3 = ROW(tIm, r + 12, v);
+                BUTTERFLY(a0, b0, a1, b1, w3r, w3i);
+                BUTTERFLY(a2, b2, a3, b3, w3r, w3i);
+                BUTTERFLY(a0, b0, a2, b2, w4r, w4i);
+                BUTTERFLY(a1, b1, a3, b3, w5r, w5i);
+                ROW(tRe, r, v) = a0;
+                ROW(tIm, r, v) = b0;
+                ROW(tRe, r + 4, v) = a1;
+                ROW(tIm, r + 4, v) = b1;
+                ROW(tRe, r + 8, v) = a2;
+                ROW(tIm, r + 8, v) = b2;
+                ROW(tRe, r + 12, v) = a3;
+                ROW(tIm, r + 12, v) = b3;
+            }
+        }
+    }
+    // Pass 3: stage 5 (half-length 16) on rows j0 + q and j0 + q + 16, q = 0..3; the 4 x 4
+    // blocks (rows j0.., columns 4v..) land at rows 4v.., columns j0.. of the output.
+    const auto transposeStore = [](double* d, int col, int v, V4 r0, V4 r1, V4 r2, V4 r3) {
+        const V4 t0 = __builtin_shuffle(r0, r1, M4{0, 4, 2, 6});
+        const V4 t1 = __builtin_shuffle(r0, r1, M4{1, 5, 3, 7});
+        const V4 t2 = __builtin_shuffle(r2, r3, M4{0, 4, 2, 6});
+        const V4 t3 = __builtin_shuffle(r2, r3, M4{1, 5, 3, 7});
+        *reinterpret_cast<V4*>(d + (4 * v + 0) * kN + col) = __builtin_shuffle(t0, t2, M4{0, 1, 4, 5});
+        *reinterpret_cast<V4*>(d + (4 * v + 1) * kN + col) = __builtin_shuffle(t1, t3, M4{0, 1, 4, 5});
+        *reinterpret_cast<V4*>(d + (4 * v + 2) * kN + col) = __builtin_shuffle(t0, t2, M4{2, 3, 6, 7});
+        *reinterpret_cast<V4*>(d + (4 * v + 3) * kN + col) = __builtin_shuffle(t1, t3, M4{2, 3, 6, 7});
+    };
+    for (int j0 = 0; j0 < kN / 2; j0 += 4) {
+        for (int v = 0; v < kVecs; ++v) {
+            V4 lr[4], li[4], hr[4], hi[4];
+            for (int q = 0; q < 4; ++q) {
+                const double wr = kTables.Re[15 + j0 + q], wi = kTables.Im[15 + j0 + q];
+                lr[q] = ROW(tRe, j0 + q, v);
+                li[q] = ROW(tIm, j0 + q, v);
+                hr[q] = ROW(tRe, j0 + q + 16, v);
+                hi[q] = ROW(tIm, j0 + q + 16, v);
+                BUTTERFLY(lr[q], li[q], hr[q], hi[q], wr, wi);
+            }
+            if constexpr (kTransposeOut) {
+                transposeStore(dRe, j0, v, lr[0], lr[1], lr[2], lr[3]);
+                transposeStore(dIm, j0, v, li[0], li[1], li[2], li[3]);
+                transposeStore(dRe, j0 + 16, v, hr[0], hr[1], hr[2], hr[3]);
+                transposeStore(dIm, j0 + 16, v, hi[0], hi[1], hi[2], hi[3]);
+            } else {
+                for (int q = 0; q < 4; ++q) {
+                    ROW(dRe, j0 + q, v) = lr[q];
+                    ROW(dIm, j0 + q, v) = li[q];
+                    ROW(dRe, j0 + q + 16, v) = hr[q];
+                    ROW(dIm, j0 + q + 16, v) = hi[q];
+                }
+            }
+        }
+    }
+}
+
+#undef BUTTERFLY
+#undef ROW
+
+// The first transform runs along the spectrum's columns (rows of its transposed storage) and
+// writes transposed, so the second runs along its rows and writes the normal layout.
+[[gnu::always_inline]] inline void Transform2D(double* re, double* im) {
+    alignas(32) double tRe[kN * kN], tIm[kN * kN];
+    TransformRows<true>(re, im, tRe, tIm, re, im);
+    TransformRows<false>(re, im, tRe, tIm, re, im);
+}
+
+void Transform2DBaseline(double* re, double* im) { Transform2D(re, im); }
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void Transform2DAvx2(double* re, double* im) { Transform2D(re, im); }
+#endif
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+void TOceanWaves::InverseFFT2DTransposedIn(double* re, double* im, bool wideVectors) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideVectors && HasAvx2()) {
+        Transform2DAvx2(re, im);
+        return;
+    }
+#endif
+    Transform2DBaseline(re, im);
+}
