@@ -1,14 +1,14 @@
 // The ocean's 32 x 32 inverse transform, fast form. The one-dimensional radix-2 transform in
 // OceanWaves.cpp is the reference; this one computes the same butterflies with the same
-// twiddles, but on whole rows of 32 doubles (eight 4-wide vectors) at a time and with the five
+// twiddles, but on whole rows of 32 doubles (4- or 2-lane vectors) at a time and with the five
 // radix-2 stages folded into three passes over memory:
 //   1. bit-reversed rows in, stages 1 and 2 (twiddles 1 and i: additions only), out to scratch;
 //   2. stages 3 and 4 in registers, in place;
-//   3. stage 5, written back transposed through 4 x 4 register blocks, so the second dimension
+//   3. stage 5, written back transposed through square register blocks, so the second dimension
 //      is again a transform of whole rows and no separate transposition or reversal pass runs.
-// Two dimensions are two such transforms. The kernel is compiled twice: for the baseline
-// instruction set and for AVX2 with fused multiply-add (contracted here only: the standard mode
-// keeps a * b + c in two roundings elsewhere), chosen once at run time.
+// Two dimensions are two such transforms. The kernel is compiled twice, chosen once at run time:
+// with two lanes for the baseline instruction set, and with four for AVX2 with fused
+// multiply-add (contracted here only: the standard mode keeps a * b + c in two roundings).
 #include "nodes/water/OceanWaves.h"
 
 namespace {
@@ -16,9 +16,8 @@ namespace {
 constexpr int kN = TOceanWaves::kN;
 
 // Unaligned and aliasing: the rows live in plain double arrays. Four lanes for AVX2, two for
-// the baseline (wider generic vectors split badly there).
-// (Declared inside the specialisations: as a template argument the type would lose its
-// attributes and be loaded as aligned.)
+// the baseline (wider generic vectors split badly there). Declared inside the specialisations:
+// passed as a template argument the type would lose its attributes and be loaded as aligned.
 template <int W>
 struct TLanes;
 template <>
