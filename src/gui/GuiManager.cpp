@@ -125,7 +125,12 @@ void GuiManager::Update(float mouseX, float mouseY, bool inputActive) {
 
 void GuiManager::DispatchKeys() {
     Base_Widget* focus = Base_Widget::Focused_();
-    if (focus && Input) focus->OnKeys(*Input);
+    if (!focus || !Input) return;
+    const int32_t before = LastCode;
+    focus->OnKeys(*Input);
+    // Enter in a dialog's field is an event of the keys, after the frame's update: the open dialog
+    // hears it now, or the next update would clear it unheard.
+    if (ModalKind != kNoModal && LastCode != before) CheckModal();
 }
 
 void GuiManager::DrawGui() {

@@ -91,7 +91,10 @@ TEST_F(GuiFileDialogTest, ListsSubfoldersAndMatchingFilesAndWalksTheTree) {
     EXPECT_EQ(Items(), (std::vector<std::string>{"Meshes/", "Textures/"}));
     Type("Textures");
     EXPECT_EQ(Items(), (std::vector<std::string>{"../", "t.jpg"}));
-    Type("t.jpg");
+    // Enter in the name box chooses too.
+    Gui.SetText("IDD_DFW_NAME", "t.jpg");
+    Gui.SetFocus("IDD_DFW_NAME");
+    PressKey(DIK_RETURN);
     ASSERT_FALSE(Chosen.empty());
     EXPECT_EQ(Chosen.back(), "Data/Textures/|t.jpg");
 }
