@@ -145,6 +145,7 @@ bool C_App::InitApplication() {
     Gui.Show("IDD_ControlPanel", true);
     Gui.Show("IDD_NODEED", true);
     Gui.Show("IDD_Status", true);
+    MakeCursor();
     return true;
 }
 
@@ -275,6 +276,7 @@ void C_App::Render() {
         d.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
         d.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
         Gui.DrawGui();
+        if (HasWindow()) DrawCursor();
     }
     d.EndScene();
     FrameCounter += 1;
