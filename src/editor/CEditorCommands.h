@@ -37,6 +37,8 @@ public:
     // for a controller, a type that cannot be copied or no selection.
     TNode* CopySelected();
     bool DeleteSelected();
+    // Deletes a node of the scene (the selection and the Forget hook let go of it first).
+    void DeleteNode(TNode* node);
     // Adds a modifier of that type to the selected node and selects it; null when it does not
     // fit the node or the node has one of that type already.
     TNode_GFX* AddModifier(const char* typeName);
@@ -88,7 +90,6 @@ public:
 private:
     void SelectNode(TNode* node, TNode_GFX* modifier);
     void Restore(const std::string& state);
-    void DeleteNode(TNode* node);
     std::string FullPath(const std::string& relative) const;
 
     CUndoHistory History;

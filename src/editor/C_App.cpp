@@ -23,13 +23,25 @@ namespace {
 
 // The editor's field of view: 0.9308423 rad across, 0.75 of it upwards.
 constexpr float kEditorFovDegrees = 53.333333f;
+constexpr uint32_t kEditorFogColor = 0xFFA0A0A0;
 
 }  // namespace
 
 C_App::C_App(TScene& scene, IGfxBackend& backend, const TEditorCommandLine& commandLine)
-    : ICore(scene, backend), Selection(scene, Gui), Commands(scene), CommandLine(commandLine) {
+    : ICore(scene, backend),
+      Selection(scene, Gui),
+      Commands(scene),
+      NodeList(scene, Gui, Commands),
+      OptionsPanel(Gui, Device),
+      CommandLine(commandLine) {
     Commands.Select = [this](TNode* node, TNode_GFX* modifier) { Selection.Select(node, modifier); };
-    Commands.Forget = [this](const TNode* node) { Selection.Forget(node); };
+    Commands.Forget = [this](const TNode* node) {
+        Selection.Forget(node);
+        NodeList.Forget(node);
+    };
+    NodeList.Select = [this](TNode* node) { Selection.Select(node); };
+    NodeList.Report = [this](const std::string& text) { Status(text); };
+    OptionsPanel.RequestReset = [this] { RequestDeviceReset(); };
     Selection.CopySelected = [this] {
         if (Commands.CopySelected()) Selection.SetTool(CEditorSelection::kToolMove);
     };
@@ -64,17 +76,47 @@ void C_App::AddRecent(const std::string& path) {
 
 void C_App::SetupRenderStates() {
     CRenderDevice& d = Device;
+    auto floatState = [&](uint32_t state, float v) {
+        uint32_t bits = 0;
+        memcpy(&bits, &v, sizeof bits);
+        d.SetRenderState(state, bits);
+    };
     d.SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
     d.SetRenderState(RS_DESTBLEND, BLEND_ONE);
-    d.SetRenderState(RS_FOGCOLOR, 0xFFA0A0A0);
+    // Linear table fog from 0 to 2200 in grey, no vertex fog: far geometry fades as in the saver.
+    d.SetRenderState(RS_FOGCOLOR, kEditorFogColor);
+    d.SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
+    d.SetRenderState(RS_FOGVERTEXMODE, FOG_NONE);
+    floatState(RS_FOGSTART, 0.0f);
+    floatState(RS_FOGEND, 2200.0f);
     d.SetRenderState(RS_ALPHAREF, 48);
     d.SetRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
+    d.SetRenderState(RS_SPECULARENABLE, 0);
     d.SetRenderState(RS_NORMALIZENORMALS, 1);
+    d.SetRenderState(RS_SHADEMODE, SHADE_GOURAUD);
     d.SetRenderState(RS_LIGHTING, 0);
     d.SetRenderState(RS_ZENABLE, ZB_FALSE);
+    d.SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
     d.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    d.SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    d.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
     d.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
     d.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    d.SetTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+    d.SetTextureStageState(1, TSS_COLOROP, TOP_MODULATE);
+    d.SetTextureStageState(1, TSS_COLORARG2, TA_CURRENT);
+    d.SetTextureStageState(1, TSS_ALPHAOP, TOP_DISABLE);
+    d.SetTextureStageState(1, TSS_TEXCOORDINDEX, 0);
+    for (uint32_t s = 0; s < 4; ++s) {
+        d.SetSamplerState(s, SAMP_MINFILTER, TEXF_LINEAR);
+        d.SetSamplerState(s, SAMP_MAGFILTER, TEXF_LINEAR);
+        d.SetSamplerState(s, SAMP_MIPFILTER, TEXF_LINEAR);
+    }
+    for (uint32_t s = 0; s < 3; ++s) {
+        const uint32_t address = s < 2 ? TADDRESS_WRAP : TADDRESS_CLAMP;
+        d.SetSamplerState(s, SAMP_ADDRESSU, address);
+        d.SetSamplerState(s, SAMP_ADDRESSV, address);
+    }
     d.Transforms().SetWorld(Matrix());
     EditorProjection = CameraProjection(kEditorFovDegrees);
     d.Transforms().SetProjection(EditorProjection);
@@ -103,6 +145,7 @@ bool C_App::InitApplication() {
     Gui.Show("IDD_ControlPanel", true);
     Gui.Show("IDD_NODEED", true);
     Gui.Show("IDD_Status", true);
+    MakeCursor();
     return true;
 }
 
@@ -198,17 +241,20 @@ void C_App::DrawOverlays() {
         const uint32_t color = (i % 15 == 7) ? 0xFF333333 : 0xFF777777;
         markers.DrawWorldLines(&lines[i * 2], 2, false, color);
     }
-    if (TNode* n = Scene.Selected; n && n->BoxShown) {
-        const TBox& b = n->Box;
-        const Vec3 p = n->Position;
-        const float x0 = p.x + b.minX, x1 = p.x + b.maxX, y0 = p.y + b.minY, y1 = p.y + b.maxY;
-        const float z0 = p.z + b.minZ, z1 = p.z + b.maxZ;
-        const Vec3 e[24] = {{x0, y0, z0}, {x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1},
-                            {x1, y1, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0},
-                            {x1, y0, z0}, {x1, y1, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y1, z0}, {x1, y1, z0},
-                            {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}};
-        markers.DrawWorldLines(e, 24, false, 0xFFFFFFFF);
-    }
+    if (TNode* n = Scene.Selected; n && n->BoxShown) DrawBox(*n);
+    if (TNode* n = NodeList.NodeAt(Mouse.X, Mouse.Y)) DrawBox(*n);
+}
+
+void C_App::DrawBox(const TNode& n) {
+    const TBox& b = n.Box;
+    const Vec3 p = n.Position;
+    const float x0 = p.x + b.minX, x1 = p.x + b.maxX, y0 = p.y + b.minY, y1 = p.y + b.maxY;
+    const float z0 = p.z + b.minZ, z1 = p.z + b.maxZ;
+    const Vec3 e[24] = {{x0, y0, z0}, {x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1},
+                        {x1, y1, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0},
+                        {x1, y0, z0}, {x1, y1, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y1, z0}, {x1, y1, z0},
+                        {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}};
+    Device.Markers().DrawWorldLines(e, 24, false, 0xFFFFFFFF);
 }
 
 void C_App::Render() {
@@ -230,6 +276,7 @@ void C_App::Render() {
         d.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
         d.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
         Gui.DrawGui();
+        if (HasWindow()) DrawCursor();
     }
     d.EndScene();
     FrameCounter += 1;

@@ -7,6 +7,8 @@
 
 #include "app/ICore.h"
 #include "editor/CEditorCommands.h"
+#include "editor/CNodeListWindow.h"
+#include "editor/COptionsPanel.h"
 #include "editor/EditorCommandLine.h"
 #include "editor/select/CEditorSelection.h"
 
@@ -52,6 +54,8 @@ public:
 
     CEditorSelection Selection;
     CEditorCommands Commands;
+    CNodeListWindow NodeList;
+    COptionsPanel OptionsPanel;
 
     // The title: scene file name and a mark for unsaved changes.
     std::string Title() const;
@@ -61,6 +65,11 @@ public:
     void ResetCamera();
     // Creates a node of the type 7 units in front of the camera (a type button).
     TNode* CreateAtCamera(const char* typeName);
+    // Renders the scene from the camera into the six faces of a cube and saves it as
+    // kCubeMapFile in the working directory; false (with a status line) when it cannot.
+    bool CaptureCubeMap();
+    static constexpr const char* kCubeMapFile = "cubemap.dds";
+    std::string CubeMapPath = kCubeMapFile;
     // Reports a problem in the status line and the log.
     void Status(const std::string& text);
     // Exports the scene as in memory (a screensaver with the settings file ini, or its data to
@@ -78,6 +87,10 @@ private:
     void UpdateTitle();
     void DrawOverlays();
     void TakeScreenshot();
+    void DrawBox(const TNode& node);
+    // The pointer sprite: made once at start-up, drawn over the GUI at the mouse.
+    bool MakeCursor();
+    void DrawCursor();
     // The scene file window and the question window.
     void OpenFileWindow(bool save);
     void FileWindow();
@@ -97,4 +110,7 @@ private:
     int PendingAction = 0;
     bool CloseConfirmed = false;
     bool WasDragging = false;
+    GfxId CursorTexture = 0;
+    int CursorQuad = -1;
+    float CursorWidth = 0, CursorHeight = 0;
 };

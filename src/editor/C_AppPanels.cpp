@@ -111,6 +111,8 @@ void C_App::ProcessKeys() {
             Gui.Show("IDD_SceneFile", false);
             Gui.Show("IDD_Question", false);
             PendingAction = 0;
+            OptionsPanel.Close();
+            NodeList.Close();
         }
     }
     if (Input.KeyPressed(DIK_F9)) Wireframe = !Wireframe;
@@ -165,6 +167,10 @@ void C_App::EditKeys() {
         Gui.Show("IDD_NODEED", !Gui.IsVisible("IDD_NODEED"));
     } else if (Input.KeyPressed(DIK_O)) {
         Scene.ShowEditorIcons = !Scene.ShowEditorIcons;
+    } else if (Input.KeyPressed(DIK_A)) {
+        NodeList.Open();
+    } else if (Input.KeyPressed(DIK_J)) {
+        CaptureCubeMap();
     }
 }
 
@@ -182,6 +188,8 @@ void C_App::ProcessPanels() {
             FileWindow();
             QuestionWindow();
             ExportPanel();
+            NodeList.Process();
+            OptionsPanel.Process();
         }
     }
     FinishEdits();
@@ -203,6 +211,8 @@ void C_App::ControlPanel() {
     if (Clicked(Gui, "IDCP_Load")) OpenFileWindow(false);
     if (Clicked(Gui, "IDCP_Save")) SaveOrAsk();
     if (Clicked(Gui, "IDCP_SaveAs")) OpenFileWindow(true);
+    if (Clicked(Gui, "IDCP_NodeList")) NodeList.Open();
+    if (Clicked(Gui, "IDCP_Options")) OptionsPanel.Open();
     if (Clicked(Gui, "IDCP_Start")) {
         Commands.Checkpoint();
         Selection.Select(nullptr);
@@ -244,6 +254,7 @@ void C_App::RefreshPanels() {
     char text[64];
     snprintf(text, sizeof text, "%.0f fps", double(FramesPerSecond));
     Gui.SetText("IDST_Fps", text);
+    OptionsPanel.Refresh();
 }
 
 // An edit is finished when the GUI reported an event, a key was pressed or a drag ended, and

@@ -157,6 +157,16 @@ bool GUI_TreeList::RenameFolder(const char* id, const char* name) {
     return true;
 }
 
+void GUI_TreeList::ClearItems() {
+    RootFolder->Folders.clear();
+    RootFolder->Items.clear();
+    SelectedFolder.clear();
+    SelectedItem = -1;
+    Dragging = false;
+    Bar->SetScrollPosition(0);
+    UpdateScroll();
+}
+
 bool GUI_TreeList::IsFolderOpen(const char* id) const {
     TTreeFolder* f = FindFolder(id);
     return f && f->Open;

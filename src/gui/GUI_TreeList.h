@@ -60,6 +60,8 @@ public:
     bool MoveFolder(const char* id, const char* toId);
     bool MoveItem(const char* fromId, int item, const char* toId);
 
+    // Every folder and item goes; the selection with them.
+    void ClearItems() override;
     TTreeFolder* FindFolder(const char* id) const;
     TTreeFolder* FindPath(const char* path) const;
     std::string PathOf(const TTreeFolder* folder) const;
@@ -77,11 +79,12 @@ public:
     void SelectRow(int row, bool report);
     void UpdateScroll();
     float RowHeight() const { return Row; }
+    // The row at screen height y (may be past either end).
+    int RowAt(float y) const;
 
 private:
     void Place(TTreeFolder* parent, std::unique_ptr<TTreeFolder> folder);
     void Renumber(TTreeFolder* folder);
-    int RowAt(float y) const;
 
     std::unique_ptr<TTreeFolder> RootFolder;
     int Counter = 0;

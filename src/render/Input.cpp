@@ -71,6 +71,7 @@ void CInput::AcquireKeyboard(bool on) {
     if (!on) {
         // Key releases do not reach an inactive window: nothing stays held.
         memset(Keys, 0, sizeof Keys);
+        memset(DownInFrame, 0, sizeof DownInFrame);
         Pending.clear();
         PendingText.clear();
         EventCount = 0;
@@ -159,12 +160,14 @@ void CInput::ReadKeyboard() {
     FrameText.swap(PendingText);
     PendingText.clear();
     if (!HasKeyboard) return;
+    memcpy(DownInFrame, Keys, sizeof Keys);
     // The held state follows the events taken, so it always agrees with what the frame saw.
     while (EventCount < kMaxEvents && !Pending.empty()) {
         TKeyEvent k = Pending.front();
         Pending.pop_front();
         Events[EventCount++] = k;
         Keys[k.Key & 0xFF] = (k.Data & 0x80) ? 0x80 : 0;
+        DownInFrame[k.Key & 0xFF] |= Keys[k.Key & 0xFF];
     }
 }
 
@@ -198,6 +201,10 @@ bool CInput::MouseButton(int n) const {
 
 bool CInput::KeyHeld(int code) const {
     return HasKeyboard && code >= 0 && code < 256 && (Keys[code] & 0x80);
+}
+
+bool CInput::KeyDown(int code) const {
+    return HasKeyboard && code >= 0 && code < 256 && ((DownInFrame[code] | Keys[code]) & 0x80);
 }
 
 bool CInput::KeyPressed(int code) const {

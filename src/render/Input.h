@@ -53,9 +53,11 @@ public:
     uint32_t PressTimeMs(int n) const { return n >= 0 && n < 4 ? ShownPressTime[n] : 0; }
     bool KeyHeld(int code) const;
     bool KeyPressed(int code) const;
-    // Held, or pressed this frame: a modifier of a quick chord can go down and up between two
-    // frames on a slow machine, and would read as never held.
-    bool KeyDown(int code) const { return KeyHeld(code) || KeyPressed(code); }
+    // Down at any moment of this frame: held when the frame began, pressed during it, or held
+    // now. On a slow machine a quick chord is cut by frame boundaries: Ctrl goes down in one
+    // frame, and the letter with both releases come in the next, where Ctrl is no longer held
+    // at the end; the chord still has to read as one.
+    bool KeyDown(int code) const;
     // The character of the frame's first key event when it is a key-down with a character,
     // else -1.
     int TypedChar() const;
@@ -83,6 +85,7 @@ private:
     bool TextEvents = false;
     std::string PendingText, FrameText;
     std::deque<TKeyEvent> Pending;
+    uint8_t DownInFrame[256] = {};
     int32_t PendingX = 0, PendingY = 0, PendingZ = 0;
     bool ButtonDown[4] = {};
     // Presses not yet shown: a double click between two slow frames is shown as press, release,

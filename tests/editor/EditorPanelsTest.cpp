@@ -15,6 +15,7 @@
 #include "app/Engine.h"
 #include "editor/C_App.h"
 #include "editor/CPropertyRollouts.h"
+#include "EditorAppRig.h"
 #include "gui/GUI_TabControl.h"
 #include "gui/GuiDescription.h"
 #include "nodes/terrain/TNode_Terra.h"
@@ -133,34 +134,6 @@ TEST(EditorGui, SwatchesPackColoursAsARGBBytes) {
     EXPECT_EQ(CPropertyRollouts::PackColor(1, 0.5f, 0, 1), 0xFFFF7F00u);
     EXPECT_EQ(CPropertyRollouts::PackColor(2, -1, 0.999f, 0), 0x00FF00FEu);  // clamped, truncated
 }
-
-// The application on the recording back end, driven by GUI events as a user's clicks make them.
-class EditorApp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TCoreOptions o;
-        o.Offscreen = true;
-        o.Sound = false;
-        o.SettingsFile = o.VideoFile = o.LogFile = "";
-        o.Width = 320;
-        o.Height = 240;
-        ASSERT_TRUE(App.Init(o));
-        ASSERT_TRUE(App.CreateDevice());
-        ASSERT_TRUE(App.InitApplication());
-        App.StartScene();
-    }
-    void TearDown() override { App.Scene.Clear(); }
-    void Click(const char* name) {
-        Base_Widget* w = App.Gui.Find(name);
-        ASSERT_NE(w, nullptr) << name;
-        App.Gui.Notify(w, GUI_EV_LEFT_UP);
-        App.ProcessPanels();
-    }
-
-    CRecordingBackend Backend;
-    TEditorCommandLine Line;
-    C_App App{Engine().Scene, Backend, Line};
-};
 
 TEST_F(EditorApp, TypeButtonsSitOnSheetsByCategoryInRegistrationOrder) {
     const TTypeRegistry& types = Engine().Types;

@@ -223,6 +223,31 @@ TEST_F(InputTest, MouseMovementWheelAndButtons) {
     EXPECT_EQ(frames, "uDD");
 }
 
+// A chord that frame boundaries cut apart still reads as a chord in the frame of its letter,
+// and a released modifier is up in the frame after.
+TEST_F(InputTest, AModifierDownAtAnyMomentOfTheFrameIsDown) {
+    Feed(Key(true, SDL_SCANCODE_LCTRL));  // frame 1: Ctrl alone
+    Frame();
+    EXPECT_TRUE(Input.KeyDown(DIK_LCONTROL));
+    Tap(SDL_SCANCODE_Z);  // frame 2: the letter and both releases
+    Feed(Key(false, SDL_SCANCODE_LCTRL));
+    Frame();
+    EXPECT_TRUE(Input.KeyPressed(DIK_Z));
+    EXPECT_FALSE(Input.KeyHeld(DIK_LCONTROL));
+    EXPECT_TRUE(Input.KeyDown(DIK_LCONTROL));
+    Frame();
+    EXPECT_FALSE(Input.KeyDown(DIK_LCONTROL));
+
+    Feed(Key(true, SDL_SCANCODE_RCTRL));  // the whole chord inside one frame
+    Tap(SDL_SCANCODE_S);
+    Feed(Key(false, SDL_SCANCODE_RCTRL));
+    Frame();
+    EXPECT_TRUE(Input.KeyDown(DIK_RCONTROL));
+    EXPECT_FALSE(Input.KeyDown(DIK_LSHIFT));
+    Frame();
+    EXPECT_FALSE(Input.KeyDown(DIK_RCONTROL));
+}
+
 TEST_F(InputTest, LosingFocusReleasesEverythingAndAbsentDevicesAnswerNothing) {
     Feed(Key(true, SDL_SCANCODE_LSHIFT));
     Frame();

@@ -1,5 +1,6 @@
 // The GUI family: the skin texture Data/GUI/gui_skin.tga with its element file Data/GUI/Skin.txt,
-// and the colour picker's pictures Pallete.jpg, Pointer.tga and ColorArrow.tga.
+// the colour picker's pictures Pallete.jpg, Pointer.tga and ColorArrow.tga, and the scene
+// editor's pointer Cur.BMP with its coverage Cur_alpha.BMP.
 //
 // The theme is light and quiet: pale blue-grey surfaces, thin slate borders, soft blue for
 // hover, focus and selection, so the widgets' dark-blue text stays readable everywhere. Tiles
@@ -442,11 +443,22 @@ bool GeneratePicker(const std::string& dir) {
            SaveAsset(dir + "/ColorArrow.tga", arrow.Image(true));
 }
 
+// The scene editor's pointer: a picture and its coverage as a second picture (white = opaque),
+// both without an alpha channel.
+bool GenerateCursor(const std::string& dir) {
+    Canvas colour(32, 32), alpha(32, 32);
+    const float outline[6] = {1, 1, 1, 23, 17, 17}, inside[6] = {2.6f, 3.6f, 2.6f, 19.5f, 14, 15.8f};
+    DrawTriangle(colour, outline[0], outline[1], outline[2], outline[3], outline[4], outline[5], Hex(0x10141A));
+    DrawTriangle(colour, inside[0], inside[1], inside[2], inside[3], inside[4], inside[5], kWhite);
+    DrawTriangle(alpha, outline[0], outline[1], outline[2], outline[3], outline[4], outline[5], kWhite);
+    return SaveAsset(dir + "/Cur.BMP", colour.Image(false)) && SaveAsset(dir + "/Cur_alpha.BMP", alpha.Image(false));
+}
+
 }  // namespace
 
 bool GenerateGui(const std::string& dataRoot) {
     const std::string dir = dataRoot + "/GUI";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    return GenerateSkin(dir) && GeneratePicker(dir);
+    return GenerateSkin(dir) && GeneratePicker(dir) && GenerateCursor(dir);
 }

@@ -13,7 +13,7 @@ const TAssetFamily kFamilies[] = {
     {"saver", "Data/Digits, Data/Notification, Data/Bitmap, Data/cfg", GenerateSaver},
     {"textures", "Data/Textures: cubemap.dds, SkyBox/sky_*.jpg, particle.jpg, testpattern.png, Sun/corona*.tga", GenerateTextures},
     {"particles", "Data/Textures: smoke.png, spark.png", GenerateParticles},
-    {"gui", "Data/GUI: gui_skin.tga, Skin.txt, Pallete.jpg, Pointer.tga, ColorArrow.tga", GenerateGui},
+    {"gui", "Data/GUI: gui_skin.tga, Skin.txt, Pallete.jpg, Pointer.tga, ColorArrow.tga, Cur.BMP, Cur_alpha.BMP", GenerateGui},
     {"font", "Data/GUI: Font.tga, FontWidth.ini (from DejaVu Sans)", GenerateGuiFont},
     {"terrain", "Data/Textures: Terra/*, Grass/blades.png, Decals/scorch.png", GenerateTerrain},
     {"water", "Data/Textures: Water2/water.ifl with foam_*.png, Decals/cannon_plat.tga", GenerateWater},
