@@ -39,6 +39,7 @@ bool CAnimGraphEditor::InitApplication() {
         return false;
     }
     Gui.Show("IDD_ControlPanel", true);
+    MakeCursor();
     for (const char* field : {"IDTRG_Frame", "IDLnk_BlendTime", "IDLND_BlendTime"}) Gui.SetStyle(field, 4);
     if (!ProjectPath.empty()) Gui.SetText("IDCP_File", ProjectPath.c_str());
     UpdateTitle();
@@ -309,8 +310,11 @@ void CAnimGraphEditor::Render() {
         PreviewModel.Draw(Device, x, y, w, h);
     }
     Gui.DrawGui();
-    // The pointer: the system cursor is hidden over the engine window.
-    if (HasWindow()) {
+    // The pointer: the system cursor is hidden over the engine window. Without its pictures an
+    // arrow of lines stands in.
+    if (HasWindow() && CursorTexture) {
+        DrawCursor();
+    } else if (HasWindow()) {
         const float x = Mouse.X, y = Mouse.Y;
         const float arrow[3][2] = {{x, y}, {x + 0.012f, y + 0.03f}, {x + 0.022f, y + 0.018f}};
         canvas.Fill(arrow, 3, 0xFFFFFFFF);

@@ -153,6 +153,11 @@ protected:
     void DestroySequence();
     // Pacing for the next frame: the working limit, or the idle one.
     void PaceFrame();
+    // The editors' pointer sprite ("Cur.BMP" with its coverage "Cur_alpha.BMP"; the window
+    // system's cursor is hidden over the engine window): made once after the device, drawn over
+    // the GUI at the mouse when there is a window (EditorCursor.cpp).
+    bool MakeCursor();
+    void DrawCursor();
 
     int ExitCode = 0;
     bool QuitPending = false;
@@ -163,4 +168,7 @@ protected:
     uint32_t LastTickMs = 0;
     uint32_t LastEventMs = 0;
     bool Focused = true;
+    GfxId CursorTexture = 0;
+    int CursorQuad = -1;
+    float CursorWidth = 0, CursorHeight = 0;
 };

@@ -88,9 +88,6 @@ private:
     void DrawOverlays();
     void TakeScreenshot();
     void DrawBox(const TNode& node);
-    // The pointer sprite: made once at start-up, drawn over the GUI at the mouse.
-    bool MakeCursor();
-    void DrawCursor();
     // The scene file window and the question window.
     void OpenFileWindow(bool save);
     void FileWindow();
@@ -110,7 +107,4 @@ private:
     int PendingAction = 0;
     bool CloseConfirmed = false;
     bool WasDragging = false;
-    GfxId CursorTexture = 0;
-    int CursorQuad = -1;
-    float CursorWidth = 0, CursorHeight = 0;
 };

@@ -1,8 +1,8 @@
-// The editor's pointer: the window system's cursor is hidden over the engine window, so the
-// editor draws its own sprite, "Cur.BMP" with its coverage "Cur_alpha.BMP", over the GUI.
+// The editors' pointer: the window system's cursor is hidden over the engine window, so the
+// editors draw their own sprite, "Cur.BMP" with its coverage "Cur_alpha.BMP", over the GUI.
 #include <cstring>
 
-#include "editor/C_App.h"
+#include "app/ICore.h"
 #include "image/Image.h"
 #include "image/ImageFile.h"
 #include "platform/Log.h"
@@ -15,7 +15,7 @@ constexpr uint32_t kMaxCursorEdge = 128;
 
 }  // namespace
 
-bool C_App::MakeCursor() {
+bool ICore::MakeCursor() {
     TImage colour, alpha;
     if (!LoadImageFile(kCursorImage, colour) || !LoadImageFile(kCursorAlpha, alpha) ||
         colour.Format != PixelFormat::RGBA8 || alpha.Format != PixelFormat::RGBA8 || colour.Width != alpha.Width ||
@@ -53,7 +53,7 @@ bool C_App::MakeCursor() {
     return true;
 }
 
-void C_App::DrawCursor() {
+void ICore::DrawCursor() {
     if (!CursorTexture || CursorQuad < 0) return;
     CRenderDevice& d = Device;
     if (!Buffers.ScreenQuad(CursorQuad, Mouse.X - 0.005f, Mouse.Y, CursorWidth, CursorHeight, 0xFFFFFFFF, 0, 0, 1, 1, 0))
@@ -66,7 +66,7 @@ void C_App::DrawCursor() {
     Buffers.SetStream(0, CursorQuad);
     d.DrawPrimitive(PT_TRIANGLESTRIP, 0, 2);
     d.SetTexture(0, 0);
-    // The editor's blending, as its render states set it.
+    // The editors' blending, as their render states set it.
     d.SetRenderState(RS_ALPHABLENDENABLE, 0);
     d.SetRenderState(RS_DESTBLEND, BLEND_ONE);
     d.SetRenderState(RS_ZENABLE, ZB_TRUE);
