@@ -46,12 +46,18 @@ TEST(EditorGui, EveryNameTheEditorPollsIsInTheLayoutExactlyOnce) {
     LoadEditorGui(gui);
     std::map<std::string, int> names;
     CountNames(gui.Root(), names);
+    // The editor's own sources and every node, model and sound source that fills a panel.
     std::vector<std::string> sources;
     for (const auto& e : fs::directory_iterator("src/editor"))
         if (e.path().extension() == ".cpp") sources.push_back(e.path().string());
     sources.push_back("src/editor/select/CEditorSelection.cpp");
     if (fs::exists(C_App::kTransformFile)) sources.push_back("src/editor/select/CTransformDialogs.cpp");
-    const std::regex literal("\"(ID[A-Z]*_[A-Za-z0-9_]+)\"");
+    for (const char* room : {"src/nodes", "src/mesh", "src/sound"})
+        for (const auto& e : fs::recursive_directory_iterator(room))
+            if (e.path().extension() == ".cpp" || e.path().extension() == ".h") sources.push_back(e.path().string());
+    // Any identifier-like literal starting with "ID": panel names do not all carry an underscore
+    // ("IDGFTRName", "IDdTRG_Del"); a prefix to build names from ("IDD_") ends in "_".
+    const std::regex literal("\"(ID[A-Za-z0-9_]*[A-Za-z0-9])\"");
     int checked = 0;
     for (const std::string& path : sources) {
         std::ifstream in(path);
