@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "gui/GUI_Command.h"
 #include "gui/GuiManager.h"
@@ -34,4 +35,13 @@ inline bool ParseWholeFloat(const char* text, float& out) {
     if (end == text || *end != '\0' || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+
+// The field still shows value as ShowPanelFloat wrote it: reading it back would only round the
+// value to three decimals.
+inline bool PanelShowsFloat(GuiManager& gui, const char* name, float value) {
+    char text[64];
+    snprintf(text, sizeof text, "%4.3f", value);
+    const char* shown = gui.GetText(name);
+    return shown && std::strcmp(shown, text) == 0;
 }

@@ -54,6 +54,7 @@ void TNode_Sound::ApplyPanel() {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
     // Only a whole number is taken: a half-typed "-" or "1e" leaves the distance as it was.
-    ParseWholeFloat(gui->GetText("IDDSND_Dist"), Distance);
-    ParseWholeFloat(gui->GetText("IDDSND_FallDist"), DistToFall);
+    if (!PanelShowsFloat(*gui, "IDDSND_Dist", Distance)) ParseWholeFloat(gui->GetText("IDDSND_Dist"), Distance);
+    if (!PanelShowsFloat(*gui, "IDDSND_FallDist", DistToFall))
+        ParseWholeFloat(gui->GetText("IDDSND_FallDist"), DistToFall);
 }

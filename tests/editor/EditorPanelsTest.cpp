@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -16,7 +17,9 @@
 #include "editor/CPropertyRollouts.h"
 #include "gui/GUI_TabControl.h"
 #include "gui/GuiDescription.h"
+#include "nodes/logic/TNode_Track.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "platform/window/KeyCodes.h"
 #include "scene/SceneCamera.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
@@ -205,6 +208,33 @@ TEST_F(EditorApp, NothingChangesTheSceneWhileAModalEntryIsOpen) {
     App.Gui.CloseModal();
     Click("IDCP_DelNode");
     EXPECT_TRUE(App.Scene.Objects.empty());
+}
+
+TEST_F(EditorApp, TheSelectionTakesItsOwnKeysButNotCtrlChordsOrTyping) {
+    auto* track = dynamic_cast<TNode_Track*>(App.CreateAtCamera("Track"));
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(App.Scene.Selected, track);
+    auto press = [&](std::initializer_list<int> keys) {
+        for (bool down : {true, false})
+            for (int k : keys) {
+                TWindowEvent e;
+                e.Type = down ? WindowEventType::KeyDown : WindowEventType::KeyUp;
+                e.Key = k;
+                App.Input.HandleEvent(e);
+            }
+        App.Input.ReadKeyboard();
+        App.ProcessKeys();
+    };
+    press({DIK_P});
+    EXPECT_EQ(track->Path.PointCount, 4);
+    press({DIK_LCONTROL, DIK_Y});  // redo, not the track's delete
+    EXPECT_EQ(track->Path.PointCount, 4);
+    App.Gui.SetFocus("IDNE_NAME");  // typing a name
+    press({DIK_Y});
+    EXPECT_EQ(track->Path.PointCount, 4);
+    App.Gui.Find("IDNE_NAME")->SetFocus(false);
+    press({DIK_Y});
+    EXPECT_EQ(track->Path.PointCount, 1);
 }
 
 TEST_F(EditorApp, StartAndStopKeepTheSceneAndTheCamera) {

@@ -78,9 +78,12 @@ TEST_F(LogicPanels, TriggerRecordsAreAddedEditedListedAndDeleted) {
 
 TEST_F(LogicPanels, TriggerDelayIsReadAsANumberOrZero) {
     auto* t = Create<TNode_Triger>("Triger");
-    t->TimeToSend = 1.25f;
+    t->TimeToSend = 1.23456f;
     t->ShowPanel(true);
-    EXPECT_STREQ(Gui.GetText("IDTRG_Delay"), "1.250");
+    EXPECT_STREQ(Gui.GetText("IDTRG_Delay"), "1.235");
+    // The shown value is not read back rounded.
+    t->ApplyPanel();
+    EXPECT_EQ(t->TimeToSend, 1.23456f);
     const struct {
         const char* text;
         float value;

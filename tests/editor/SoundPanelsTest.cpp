@@ -49,9 +49,12 @@ protected:
 
 TEST_F(SoundPanels, SoundPanelTogglesSlidesAndTakesDistancesOnlyAsWholeNumbers) {
     auto* s = Create<TNode_Sound>("Sound");
+    s->DistToFall = 10.00049f;
     s->ShowPanel(true);
     EXPECT_EQ(Gui.GetValue("IDDSND_3D"), 1);
     EXPECT_STREQ(Gui.GetText("IDDSND_Dist"), "30.000");
+    s->ApplyPanel();
+    EXPECT_EQ(s->DistToFall, 10.00049f);  // shown as 10.000, not read back rounded
     EXPECT_STREQ(Gui.GetText("IDDSND_SFX"), "Load");
 
     Click("IDDSND_3D");

@@ -44,9 +44,7 @@ void TNode_Triger::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui || !show) return;
     gui->SetStyle("IDTRG_Delay", 2);  // signed real
-    char text[64];
-    snprintf(text, sizeof text, "%4.3f", TimeToSend);
-    gui->SetText("IDTRG_Delay", text);
+    ShowPanelFloat(*gui, "IDTRG_Delay", TimeToSend);
     RefreshList();
     ShowSelectedCommand();
 }
@@ -73,9 +71,11 @@ void TNode_Triger::ApplyPanel() {
     if (!gui) return;
     // "%f" as typed: what does not start with a number is 0.
     // "nan" would never count down past zero.
-    float delay = 0;
-    if (sscanf(gui->GetText("IDTRG_Delay"), "%f", &delay) != 1 || !std::isfinite(delay)) delay = 0;
-    TimeToSend = delay;
+    if (!PanelShowsFloat(*gui, "IDTRG_Delay", TimeToSend)) {
+        float delay = 0;
+        if (sscanf(gui->GetText("IDTRG_Delay"), "%f", &delay) != 1 || !std::isfinite(delay)) delay = 0;
+        TimeToSend = delay;
+    }
     if (SelectedCommand < 0 || SelectedCommand >= static_cast<int>(Commands.size())) return;
     TCommandRecord& r = Commands[size_t(SelectedCommand)];
     char before[sizeof r.Node];
