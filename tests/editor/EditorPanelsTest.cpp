@@ -211,6 +211,7 @@ TEST_F(EditorApp, NothingChangesTheSceneWhileAModalEntryIsOpen) {
 }
 
 TEST_F(EditorApp, TheSelectionTakesItsOwnKeysButNotCtrlChordsOrTyping) {
+    App.Input.Init(nullptr, false);  // off-screen: keys come only as fed events
     auto* track = dynamic_cast<TNode_Track*>(App.CreateAtCamera("Track"));
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(App.Scene.Selected, track);
