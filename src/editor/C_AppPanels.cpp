@@ -154,7 +154,12 @@ void C_App::EditKeys() {
         return;
     }
     if (Input.KeyPressed(DIK_DELETE)) Commands.DeleteSelected();
-    if (!ctrl) return;
+    if (!ctrl) {
+        // The selection's own keys (a track's P, Y, T ...); Ctrl chords stay the editor's.
+        if (Scene.SelectedModifier) Scene.SelectedModifier->OnEditorKeys();
+        else if (Scene.Selected) Scene.Selected->OnEditorKeys();
+        return;
+    }
     if (Input.KeyPressed(DIK_Z)) {
         if (!Commands.Undo()) Status("Nothing to undo");
     } else if (Input.KeyPressed(DIK_Y)) {

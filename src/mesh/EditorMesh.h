@@ -13,3 +13,9 @@ inline constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position);
 // The same at a uniform scale (occlusion proxies: the sun's arrow far away, a lamp's sphere).
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position, float scale);
+// The same made `height` units high (TEMDMesh::SetHeight): markers sized from their node.
+bool DrawEditorMeshHigh(TScene* scene, const char* file, float height, const Matrix& rotation, const Vec3& position);
+// Places the marker as DrawEditorMeshHigh draws it, without drawing, and gives its world matrix
+// and its box about the position (turned by rotation) for picking. False without the mesh.
+bool PlaceEditorMesh(TScene* scene, const char* file, float height, const Matrix& rotation, const Vec3& position,
+                     Matrix* world, TBox* box);

@@ -28,6 +28,11 @@ public:
     // Sets the files (folder included, "Data\Sound\Theme.ogg") and loads them as ReadProperties does.
     void SetFiles(const char* startFile, const char* loopFile);
 
+    // The editor panel "IDD_Music" (TNode_MusicPanel.cpp): the two file buttons open the
+    // data-file window over "Data/Sound/"; the slider is Volume x 100.
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+
     int StartStream = -1;
     int LoopStream = -1;
     float Fade = 0;

@@ -53,7 +53,7 @@ void TNode_Sound::Render() {
             }
         }
     }
-    if (Selected || Scene->AreEditorIconsShown()) DrawEditorMesh(Scene, "speaker.EMD", Matrix(), Position);
+    if (Selected || Scene->AreEditorIconsShown()) DrawEditorMeshHigh(Scene, kMarkerFile, ScaleXYZ.x, Rotation, Position);
 }
 
 CSoundManager* TNode_Sound::Sound() const { return ServicesOf(Scene).Sound; }
@@ -77,10 +77,22 @@ void TNode_Sound::DeclareProperties(TPropertyTable<TNode_Sound>& t) {
 
 void TNode_Sound::ReadProperties(const tinyxml2::XMLElement* e) {
     TNode::ReadProperties(e);
+    ProbeSample();
+}
+
+void TNode_Sound::ProbeSample() {
     if (CSoundManager* sound = Sound(); sound && SoundFile[0]) {
         int probe = sound->LoadSample(SoundFile, SOUND_NONE);
         sound->FreeSample(probe);
     }
+}
+
+void TNode_Sound::RebuildMarker() {
+    Matrix world;
+    TBox box;
+    if (!PlaceEditorMesh(Scene, kMarkerFile, ScaleXYZ.x, Rotation, Position, &world, &box)) return;
+    World = world;
+    Box = box;
 }
 
 void TNode_Sound::LoadSample() {
@@ -131,6 +143,7 @@ float TNode_Sound::FallOff(float d, float distance, float distToFall) {
 }
 
 void TNode_Sound::Update(float dt) {
+    if (Dirty > 0) RebuildMarker();
     TNode::Update(dt);
     if (!Scene || !Scene->IsSceneRunning() || !Is3D || !SampleOwner) return;
     const TTransformState* transforms = Scene->Services().Transforms;

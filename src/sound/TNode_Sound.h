@@ -30,6 +30,18 @@ public:
     // distance, linear between.
     static float FallOff(float d, float distance, float distToFall);
 
+    // The editor panel "IDD_Sound" (TNode_SoundPanel.cpp): the sample button opens the
+    // data-file window over "Data/Sound/", the check boxes toggle Is3D and Looped, the slider
+    // is Volume x 100, and the two distances are read back whenever their text is a number.
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+    // Takes a new sample file and tries it once, as loading does.
+    void SetSoundFile(const char* file);
+
+    // The speaker marker's file; it is ScaleXYZ.x high, turned and placed as the node.
+    static constexpr const char* kMarkerFile = "speaker.EMD";
+
     bool Is3D = true;
     float Distance = 30.0f;
     float DistToFall = 10.0f;
@@ -43,6 +55,10 @@ private:
     CSoundManager* Sound() const;
     void LoadSample();
     void DropSample();
+    // Loads the sample once and frees it again, so a missing file is reported now.
+    void ProbeSample();
+    // World and Box from the marker mesh as it is drawn (nothing without a mesh manager).
+    void RebuildMarker();
 
     // The manager SampleIndex belongs to.
     CSoundManager* SampleOwner = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,11 +19,13 @@
 #include "EditorAppRig.h"
 #include "gui/GUI_TabControl.h"
 #include "gui/GuiDescription.h"
+#include "nodes/logic/TNode_Track.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TerraEditing.h"
 #include "platform/window/Events.h"
 #include "render/Math.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "platform/window/KeyCodes.h"
 #include "scene/SceneCamera.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
@@ -52,15 +55,18 @@ TEST(EditorGui, EveryNameTheEditorPollsIsInTheLayoutExactlyOnce) {
     LoadEditorGui(gui);
     std::map<std::string, int> names;
     CountNames(gui.Root(), names);
+    // The editor's own sources and every node, model and sound source that fills a panel.
     std::vector<std::string> sources;
     for (const auto& e : fs::directory_iterator("src/editor"))
         if (e.path().extension() == ".cpp") sources.push_back(e.path().string());
     sources.push_back("src/editor/select/CEditorSelection.cpp");
     if (fs::exists(C_App::kTransformFile)) sources.push_back("src/editor/select/CTransformDialogs.cpp");
-    // The terrain and its modifiers poll their own panels.
-    for (const auto& e : fs::directory_iterator("src/nodes/terrain"))
-        if (e.path().filename().string().find("Panel.cpp") != std::string::npos) sources.push_back(e.path().string());
-    const std::regex literal("\"(ID[A-Z]*_[A-Za-z0-9_]+)\"");
+    for (const char* room : {"src/nodes", "src/mesh", "src/sound"})
+        for (const auto& e : fs::recursive_directory_iterator(room))
+            if (e.path().extension() == ".cpp" || e.path().extension() == ".h") sources.push_back(e.path().string());
+    // Any identifier-like literal starting with "ID": panel names do not all carry an underscore
+    // ("IDGFTRName", "IDdTRG_Del"); a prefix to build names from ("IDD_") ends in "_".
+    const std::regex literal("\"(ID[A-Za-z0-9_]*[A-Za-z0-9])\"");
     int checked = 0;
     for (const std::string& path : sources) {
         std::ifstream in(path);
@@ -180,6 +186,34 @@ TEST_F(EditorApp, NothingChangesTheSceneWhileAModalEntryIsOpen) {
     App.Gui.CloseModal();
     Click("IDCP_DelNode");
     EXPECT_TRUE(App.Scene.Objects.empty());
+}
+
+TEST_F(EditorApp, TheSelectionTakesItsOwnKeysButNotCtrlChordsOrTyping) {
+    App.Input.Init(nullptr, false);  // off-screen: keys come only as fed events
+    auto* track = dynamic_cast<TNode_Track*>(App.CreateAtCamera("Track"));
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(App.Scene.Selected, track);
+    auto press = [&](std::initializer_list<int> keys) {
+        for (bool down : {true, false})
+            for (int k : keys) {
+                TWindowEvent e;
+                e.Type = down ? WindowEventType::KeyDown : WindowEventType::KeyUp;
+                e.Key = k;
+                App.Input.HandleEvent(e);
+            }
+        App.Input.ReadKeyboard();
+        App.ProcessKeys();
+    };
+    press({DIK_P});
+    EXPECT_EQ(track->Path.PointCount, 4);
+    press({DIK_LCONTROL, DIK_Y});  // redo, not the track's delete
+    EXPECT_EQ(track->Path.PointCount, 4);
+    App.Gui.SetFocus("IDNE_NAME");  // typing a name
+    press({DIK_Y});
+    EXPECT_EQ(track->Path.PointCount, 4);
+    App.Gui.Find("IDNE_NAME")->SetFocus(false);
+    press({DIK_Y});
+    EXPECT_EQ(track->Path.PointCount, 1);
 }
 
 TEST_F(EditorApp, StartAndStopKeepTheSceneAndTheCamera) {

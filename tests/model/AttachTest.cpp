@@ -8,6 +8,8 @@
 
 #include "ModelMeshes.h"
 #include "ModelRig.h"
+#include "gui/GuiDescription.h"
+#include "gui/GuiManager.h"
 #include "mesh/TAnimGraphFile.h"
 #include "nodes/logic/TNode_GFX_Attach.h"
 #include "nodes/logic/TNode_StaticCamera.h"
@@ -166,6 +168,43 @@ TEST_F(Attach, ChoosingATargetOrLocatorKeepsTheOwnerInPlace) {
     ASSERT_TRUE(a->AttachmentFrame(frame));
     Scene.Update(0.1f);
     ExpectNear(o->Position, {frame._41, frame._42, frame._43});
+}
+
+TEST_F(Attach, ThePanelListsTheOtherModelsAndTheTargetsLocators) {
+    GuiManager gui;
+    gui.InitGui(nullptr, nullptr, nullptr);
+    CGuiDescription reader(gui);
+    ASSERT_TRUE(reader.LoadWindowFile("Data/Editor/Scene_GUI.txt"));
+    ASSERT_TRUE(reader.LoadPanelFile("Data/Editor/Node GUI/GFX_Attach_GUI.txt", "IDD_NODEED"));
+    TSceneServices withGui = Services;
+    withGui.Gui = &gui;
+    Scene.SetServices(withGui);
+    TNode_Model* t = AddModel("Target", Folder, "arm.EMD");
+    TNode_Model* o = AddModel("Owner", Folder, "square.EMD");
+    o->SetPosition(5, 1, 2);
+    Scene.Update(0.1f);
+    TNode_GFX_Attach* a = AttachModifier(o, "");
+    a->ShowPanel(true);
+    ASSERT_EQ(gui.GetItemCount("IDGFAttName"), 1);  // not the owner itself
+    EXPECT_STREQ(gui.GetItemText("IDGFAttName", 0), "Target");
+    EXPECT_EQ(gui.GetItemCount("IDGFAttLoc"), 0);
+
+    auto choose = [&](const char* list, int row) {
+        gui.SetSelectedIndex(list, row);
+        gui.Notify(gui.Find(list), GUI_EV_COMBO);
+        a->OnPanelEvent();
+    };
+    choose("IDGFAttName", 0);
+    EXPECT_EQ(a->Target, t);
+    ASSERT_EQ(gui.GetItemCount("IDGFAttLoc"), 1);
+    EXPECT_STREQ(gui.GetItemText("IDGFAttLoc", 0), "Hand");
+    choose("IDGFAttLoc", 0);
+    EXPECT_EQ(a->LocatorIndex, 0);
+    Scene.Update(0.1f);
+    ExpectNear(o->Position, {5, 1, 2});
+    ExpectNear(Scene.Manipulator.Position, {5, 1, 2});
+    a->ShowPanel(false);
+    Scene.SetServices(Services);
 }
 
 TEST_F(Attach, LocatorFollowsTheTargetsAnimationAndScale) {

@@ -55,6 +55,19 @@ public:
     void MoveSelectedPoint(const Vec3& to);
     void RotateSelectedPoint(const Matrix& rotation);
 
+    // The editor (TNode_CameraTrackPanel.cpp): panel "IDD_CameraTrack"; keys P add, Y delete,
+    // T loop, R look-at target on/off, E target at the editor camera, O automatic tangents, F12
+    // look through; a click selects the point under the mouse; the manipulator moves the
+    // selected point. Looking through the camera keeps other nodes from being picked (TypeFlag).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void OnEditorKeys() override;
+    void OnViewportClick(int x, int y) override;
+    void PushToManipulator() override;
+    void PullFromManipulator() override;
+    void SelectPoint(int i);
+    void ToggleViewing();
+
     TBezierPath<TCameraPoint> Path;
     int SelectedPoint = 0;
     int SelectedTarget = -1;

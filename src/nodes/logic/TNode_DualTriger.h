@@ -33,6 +33,14 @@ public:
 
     // One sending step.
     virtual void Fire();
+    // Refills the editor's target list, selecting SelectedTarget.
+    virtual void RefreshList();
+
+    // The editor panel "IDD_DualTriger" beside its property rollouts (TNode_DualTrigerPanel.cpp):
+    // the target list, the selected target's text and "SendBothCmd".
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
 
     // Editing: appends an empty target and selects it; removes the selected target.
     void AddTarget();

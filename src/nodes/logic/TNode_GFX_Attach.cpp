@@ -126,12 +126,8 @@ void TNode_GFX_Attach::Update(float) {
     Owner->Dirty = 1;
     Owner->Update(0);
     ScaleRatio = Ratio(Owner->ScaleXYZ, Target->ScaleXYZ);
-}
-
-void TNode_GFX_Attach::ShowPanel(bool show) {
-    PanelShown = show;
-    CheckTarget();
-    if (Target) Target->SetUpdating(!show);
+    // Being edited: the manipulator follows the owner (not during a drag, which drives it).
+    if (Selected && Scene && !Scene->IsSceneRunning() && Scene->Manipulator.GrabbedAxis() < 0) PushToManipulator();
 }
 
 void TNode_GFX_Attach::ChooseTarget(const char* name) {

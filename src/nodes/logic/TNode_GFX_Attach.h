@@ -16,8 +16,17 @@ public:
     static void DeclareProperties(TPropertyTable<TNode_GFX_Attach>& t);
     // Then forgets the target, which is found again by the new name.
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
-    // While the panel is shown the target holds still.
+    // The editor (TNode_GFX_AttachPanel.cpp): panel "IDD_GFXAttach" with the scene's models
+    // and the target's locators; while it is shown the target holds still. Key H resets the
+    // offset. With a target the manipulator stands where the owner is put, and moving it moves
+    // the offset; without one it is off.
     void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void OnEditorKeys() override;
+    void PushToManipulator() override;
+    void PullFromManipulator() override;
+    // Refills the locator list of the current target, selecting LocatorIndex.
+    void FillLocatorList();
     void CopyFieldsFrom(const TNode_GFX_Attach& other);
 
     // The first "Model" node named AttachName (exactly) that is not the owner (by name, any

@@ -25,6 +25,15 @@ public:
     void Stop();
     void CopyFieldsFrom(const TNode_GFX_Track& other);
 
+    // The editor panel "IDD_GFXTrack" (TNode_GFX_TrackPanel.cpp): the track chosen from the
+    // scene's tracks, the node activated at each end, the heading offset and the test run.
+    // Hiding the panel ends a test run, so the owner is back in place before anything is saved.
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void RefreshPanel() override;
+    // Starts or ends a test run in the editor.
+    void ToggleTestRun();
+
     TNode_Track* Track = nullptr;
     char TrackName[128] = {};
     char TrigerName[128] = {};

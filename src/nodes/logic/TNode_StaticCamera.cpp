@@ -4,6 +4,8 @@
 
 #include "mesh/EditorMesh.h"
 #include "nodes/logic/BezierPath.h"
+#include "platform/window/KeyCodes.h"
+#include "render/Input.h"
 #include "render/Math.h"
 #include "scene/TScene.h"
 
@@ -57,6 +59,11 @@ void TNode_StaticCamera::Render() {
 
 void TNode_StaticCamera::ShowPanel(bool show) {
     if (show) Viewing = false;
+}
+
+void TNode_StaticCamera::OnEditorKeys() {
+    const CInput* input = ServicesOf(Scene).Input;
+    if (input && input->KeyPressed(DIK_F12)) SetViewing(!Viewing);
 }
 
 void TNode_StaticCamera::SetViewing(bool on) {

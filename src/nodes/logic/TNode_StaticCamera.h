@@ -17,6 +17,8 @@ public:
     void Render() override;
     // Showing the panel stops looking through the camera.
     void ShowPanel(bool show) override;
+    // F12 while selected: look through the camera, or stop.
+    void OnEditorKeys() override;
 
     // Yaw and Pitch from the direction (0, 0, 1) turned by Rotation.
     void DeriveAngles();

@@ -43,6 +43,17 @@ public:
     // The selected anchor's speed; 0 becomes 0.01.
     bool SetSelectedSpeed(float speed);
 
+    // The editor (TNode_TrackPanel.cpp): panel "IDD_Track", keys P (add), Y (delete), T (loop),
+    // a click selects the point under the mouse, and the manipulator moves the selected point.
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void OnEditorKeys() override;
+    void OnViewportClick(int x, int y) override;
+    void PushToManipulator() override;
+    void PullFromManipulator() override;
+    // Selects point i (-1 none) and puts the manipulator and the panel on it.
+    void SelectPoint(int i);
+
     TBezierPath<TTrackPoint> Path;
     int SelectedPoint = 0;
     float CurrentSpeed = 0;

@@ -30,6 +30,16 @@ public:
 
     // Sends every record, in order.
     virtual void Fire();
+    // Refills the editor's command list, selecting SelectedCommand.
+    virtual void RefreshList();
+
+    // The editor panel "IDD_Triger" (TNode_TrigerPanel.cpp): the delay, the command list and
+    // the selected record's fields, copied back into the record every frame.
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+    // The selected record (or empty fields) into the panel.
+    void ShowSelectedCommand();
 
     // Editing: appends an empty record and selects it; removes the selected record.
     void AddCommand();

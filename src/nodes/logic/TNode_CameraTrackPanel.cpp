@@ -1,0 +1,111 @@
+// The path camera in the editor: its panel "IDD_CameraTrack", its keys, point picking and the
+// manipulator.
+#include "gui/PanelFields.h"
+#include "nodes/logic/PathEditing.h"
+#include "nodes/logic/TNode_CameraTrack.h"
+#include "platform/window/KeyCodes.h"
+#include "render/Input.h"
+#include "scene/TScene.h"
+
+namespace {
+
+Vec3 EditorCameraPosition(const TScene* scene) {
+    return scene ? Vec3{scene->SceneCamera.X, scene->SceneCamera.Y, scene->SceneCamera.Z} : Vec3{};
+}
+
+// The anchor fields: edit box, and how Enter stores it.
+struct TAnchorField {
+    const char* Name;
+    float TCameraPoint::*Value;
+    bool (TNode_CameraTrack::*Set)(float);
+};
+const TAnchorField kAnchorFields[3] = {
+    {"IDCT_ESP", &TCameraPoint::Speed, &TNode_CameraTrack::SetSelectedSpeed},
+    {"IDCT_EFZ", &TCameraPoint::FreezeTime, &TNode_CameraTrack::SetSelectedFreeze},
+    {"IDCT_ERSP", &TCameraPoint::RotSpeed, &TNode_CameraTrack::SetSelectedRotSpeed},
+};
+
+}  // namespace
+
+void TNode_CameraTrack::ShowPanel(bool show) {
+    GuiManager* gui = ServicesOf(Scene).Gui;
+    if (!gui || !show) return;
+    const bool anchor = Path.IsAnchor(SelectedPoint);
+    for (const TAnchorField& f : kAnchorFields) {
+        gui->SetStyle(f.Name, anchor ? 2 : 1);  // signed real, or read-only on a control point
+        if (anchor) ShowPanelFloat(*gui, f.Name, Path.Points[SelectedPoint].*f.Value);
+        else gui->SetText(f.Name, "");
+    }
+    gui->SetStyle("IDCT_EFOV", 2);
+    ShowPanelFloat(*gui, "IDCT_EFOV", FOV);
+    gui->SetValue("IDCT_Loop", Path.Looped ? 1 : 0);
+    gui->SetValue("IDCT_UseTPt", anchor && Path.Points[SelectedPoint].UseTPoint ? 1 : 0);
+    gui->SetValue("IDCT_AutoTangent", anchor && Path.Points[SelectedPoint].AutoGenTangent ? 1 : 0);
+    gui->SetValue("IDCT_Tst", Viewing ? 1 : 0);
+}
+
+void TNode_CameraTrack::SelectPoint(int i) {
+    SelectedPoint = (i >= 0 && i < Path.PointCount) ? i : -1;
+    PushToManipulator();
+    ShowPanel(true);
+}
+
+void TNode_CameraTrack::ToggleViewing() {
+    SetViewing(!Viewing);
+    TypeFlag = Viewing;
+}
+
+void TNode_CameraTrack::OnPanelEvent() {
+    GuiManager* gui = ServicesOf(Scene).Gui;
+    if (!gui) return;
+    for (const TAnchorField& f : kAnchorFields)
+        if (gui->WasEvent(f.Name, GUI_EV_ENTER)) {
+            float v = 0;
+            if (ParseWholeFloat(gui->GetText(f.Name), v)) (this->*f.Set)(v);
+            ShowPanel(true);
+            return;
+        }
+    if (gui->WasEvent("IDCT_EFOV", GUI_EV_ENTER)) {
+        float fov = 0;
+        if (ParseWholeFloat(gui->GetText("IDCT_EFOV"), fov)) SetFOV(fov);
+        ShowPanel(true);
+        return;
+    }
+    bool edited = false;
+    if (PanelClicked(*gui, "IDCT_Loop")) edited = ToggleLoop();
+    else if (PanelClicked(*gui, "IDCT_UseTPt")) edited = ToggleUseTarget();
+    else if (PanelClicked(*gui, "IDCT_AutoTangent")) edited = ToggleAutoTangent();
+    else if (PanelClicked(*gui, "IDCT_Add")) edited = AddAnchor(EditorCameraPosition(Scene));
+    else if (PanelClicked(*gui, "IDCT_Del")) edited = DeleteSelectedAnchor();
+    else if (PanelClicked(*gui, "IDCT_Tst")) ToggleViewing();
+    else return;
+    if (edited) PushToManipulator();
+    ShowPanel(true);  // also puts back a check box whose change was refused
+}
+
+void TNode_CameraTrack::OnEditorKeys() {
+    const CInput* input = ServicesOf(Scene).Input;
+    if (!input) return;
+    bool edited = false;
+    if (input->KeyPressed(DIK_P)) edited = AddAnchor(EditorCameraPosition(Scene));
+    else if (input->KeyPressed(DIK_Y)) edited = DeleteSelectedAnchor();
+    else if (input->KeyPressed(DIK_T)) edited = ToggleLoop();
+    else if (input->KeyPressed(DIK_R)) edited = ToggleUseTarget();
+    else if (input->KeyPressed(DIK_E)) edited = SetSelectedTarget(EditorCameraPosition(Scene));
+    else if (input->KeyPressed(DIK_O)) edited = ToggleAutoTangent();
+    else if (input->KeyPressed(DIK_F12)) ToggleViewing();
+    else return;
+    if (edited) PushToManipulator();
+    ShowPanel(true);
+}
+
+void TNode_CameraTrack::OnViewportClick(int x, int y) {
+    if (Viewing) return;  // the path is not drawn while looking through it
+    TViewClick click;
+    if (!TakeViewClick(Scene, x, y, click)) return;
+    int hit = PickPathPoint(Path, click.View, click.Projection, click.Width, click.Height, float(x), float(y));
+    if (hit >= 0) SelectPoint(hit);
+}
+
+void TNode_CameraTrack::PushToManipulator() { PushPathToManipulator(*this); }
+void TNode_CameraTrack::PullFromManipulator() { PullPathFromManipulator(*this); }
