@@ -226,8 +226,12 @@ void GuiManager::ForgetTargets(const void* begin, size_t bytes) {
 }
 
 void GuiManager::CloseModal() {
-    const char* name = ModalKind == kColorModal ? kColorPickerName : ModalKind == kTextModal ? kTextEntryName : nullptr;
+    const char* name = ModalKind == kColorModal  ? kColorPickerName
+                       : ModalKind == kTextModal ? kTextEntryName
+                       : ModalKind == kFileModal ? kFileDialogName
+                                                 : nullptr;
     ModalKind = kNoModal;
+    FileCallback = nullptr;
     ColorTargets[0] = ColorTargets[1] = ColorTargets[2] = nullptr;
     TextTarget = nullptr;
     TextCapacity = 0;
@@ -268,5 +272,7 @@ void GuiManager::CheckModal() {
         } else if (WasEvent("IDD_EBW_CANCEL", GUI_EV_LEFT_UP) || WasEvent("IDD_EBW_CANCEL", GUI_EV_ENTER)) {
             CloseModal();
         }
+    } else if (ModalKind == kFileModal) {
+        CheckFileDialog();
     }
 }

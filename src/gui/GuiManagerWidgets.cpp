@@ -84,6 +84,7 @@ void GuiManager::MakeDialogs() {
     cancel->SetText("Cancel");
     cancel->SetTextCentred(true);
     entry->Hide();
+    MakeFileDialog();
 }
 
 void GuiManager::SetText(const char* name, const char* text) {
