@@ -74,6 +74,8 @@ public:
     // The centre of the mesh's raw box, where it was authored; false when no mesh is loaded.
     bool MoveToAuthoredPlace();
     void ResetRotation();
+    // The rotate tool turns the model (it writes its rotation among its own keys).
+    void PullFromManipulator() override;
 
     TMeshHandle MeshHandle;
     char AnimGraphName[128] = {};

@@ -10,6 +10,7 @@
 #include "mesh/TNode_Model.h"
 #include "platform/Text.h"
 #include "render/CEffectManager.h"
+#include "scene/OwnRotationPull.h"
 #include "scene/TScene.h"
 
 namespace {
@@ -128,3 +129,5 @@ void TNode_Model::ResetRotation() {
     Rotation = Matrix::Identity();
     Dirty = 2;
 }
+
+void TNode_Model::PullFromManipulator() { PullWithOwnRotation(*this); }
