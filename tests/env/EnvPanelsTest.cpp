@@ -248,6 +248,32 @@ TEST_F(EnvPanels, SwatchesShowTheColourAndOpenThePickerOnTheNodesChannels) {
     }
 }
 
+// File buttons open the data-file dialog in the folder their files load from.
+TEST_F(EnvPanels, FileButtonsOpenTheDataFileDialogWhereTheirFilesLive) {
+    struct Case {
+        const char* Type;
+        const char* Button;
+        const char* Folder;
+    } cases[] = {
+        {"Model", "ID_EMD_EMDLoad", "Data/Meshes/"},
+        {"Model", "ID_EMD_ESALoad", "Data/Meshes/"},
+        {"SkyBox", "IDSB_Load", "Data/Textures/SkyBox/"},
+        {"ParticaleEmmiter", "IDPRE_Load", "Data/Textures/"},
+        {"ParticaleBoxEmmiter", "IDPRBE_Load", "Data/Textures/"},
+        {"BillBoards", "IDBBS_Load", "Data/Textures/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Button);
+        TNode* n = Add<TNode>(c.Type, c.Button);
+        n->ShowPanel(true);
+        Click(n, c.Button);
+        EXPECT_EQ(Gui.GetModal(), GuiManager::kFileModal);
+        EXPECT_STREQ(Gui.GetText("IDD_DFW_FOLDER"), c.Folder);
+        Gui.CloseModal();
+        n->ShowPanel(false);
+    }
+}
+
 TEST_F(EnvPanels, SkyBoxSidesListTheirTexturesAndTakeAChosenOne) {
     auto* sky = Add<TNode_SkyBox>("SkyBox");
     sky->SetSideTexture(TNode_SkyBox::Left, "west.png");
@@ -462,8 +488,7 @@ TEST_F(BillBoardEditing, AClickPicksTheNearestBoardUnderThePointer) {
     Press(32, 32);
     EXPECT_EQ(Boards->SelectedIndex, 2);
     Boards->SetSelected(true);
-    // A held button without a press, as in a drag, does not hop between boards... but picks
-    // a new one under it.
+    // With the button held (no new press) a board that comes under the pointer is picked.
     Press(32, 32, true);
     EXPECT_EQ(Boards->SelectedIndex, 1);
 }
