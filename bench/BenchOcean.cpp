@@ -61,17 +61,19 @@ void Fill(std::vector<double>& re, std::vector<double>& im) {
     }
 }
 
+// Argument 1: the AVX2 build where the CPU has it (what the update runs); 0: the baseline build.
 void BM_InverseFFT2D(benchmark::State& state) {
+    const bool wide = state.range(0) != 0;
     std::vector<double> re(N * N), im(N * N), re0(N * N), im0(N * N);
     Fill(re0, im0);
     for (auto _ : state) {
         std::memcpy(re.data(), re0.data(), sizeof(double) * N * N);
         std::memcpy(im.data(), im0.data(), sizeof(double) * N * N);
-        TOceanWaves::InverseFFT2DTransposedIn(re.data(), im.data());  // the form the update uses
+        TOceanWaves::InverseFFT2DTransposedIn(re.data(), im.data(), wide);  // the form the update uses
         benchmark::DoNotOptimize(re[5]);
     }
 }
-BENCHMARK(BM_InverseFFT2D)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InverseFFT2D)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 #ifdef TAVIK_HAVE_FFTW
 // The same transform (32 x 32, complex, exponent +, unscaled) planned once with FFTW_MEASURE;

@@ -1,6 +1,7 @@
 // tavik-fuzz-seeds: writes the seed files of the fuzz targets whose formats have writers of our
-// own (archives, payload trailers, pictures, sounds, the saver's settings files, video.ini),
-// each a few hundred bytes, so the fuzzers start from well-formed input and stay fast.
+// own (archives, payload trailers, pictures, sounds, the saver's settings files, video.ini,
+// clips, terrain scenes, brush tables, skins, export settings), each a few hundred bytes, so the
+// fuzzers start from well-formed input and stay fast.
 // scripts/make-fuzz-corpus.sh runs it and adds small files of the data tree.
 #include <sndfile.h>
 
@@ -11,14 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "app/TypeTable.h"
 #include "image/Dds.h"
 #include "image/ImageFile.h"
 #include "mesh/TEFAAnimClip.h"
+#include "mesh/TESAAnimClip.h"
+#include "nodes/terrain/TNode_GFX_TerraDecal.h"
+#include "nodes/terrain/TNode_GFX_TerraGrass.h"
+#include "nodes/terrain/TNode_Terra.h"
+#include "nodes/terrain/TerraBrushes.h"
+#include "gui/GUI_Skin.h"
 #include "packed/PackedData.h"
 #include "packed/TRarWriter.h"
 #include "platform/Paths.h"
 #include "render/CVideoModes.h"
 #include "saver/SaverSettings.h"
+#include "scene/TScene.h"
+#include "scene/TTypeRegistry.h"
 
 namespace {
 
@@ -198,6 +208,148 @@ void FrameClip() {
     Put("fuzz_efa", "two-vertices.efa", clip.Write());
 }
 
+
+// Skeletal clips small enough to mutate quickly, each reaching a different part of the reader
+// and the sampler: no tracks, a bone without keys, a single key, several keys with a parent
+// chain, a parent out of range, keys whose times do not rise, a name longer than the field.
+void SkeletalClips() {
+    const auto key = [](int time, float x) {
+        return std::pair<TESAPositionKey, TESARotationKey>{{time, Vec3{x, 2 * x, -x}}, {time, Quat{0, x, 0, 1}}};
+    };
+    const auto track = [&](const char* name, int parent, std::initializer_list<int> times) {
+        TESATrack t;
+        snprintf(t.Name, sizeof t.Name, "%s", name);
+        t.Parent = parent;
+        for (int time : times) {
+            auto [p, r] = key(time, float(time) / 100.0f);
+            t.PositionKeys.push_back(p);
+            t.RotationKeys.push_back(r);
+        }
+        return t;
+    };
+    struct Clip {
+        const char* File;
+        int Length, Interval;
+        std::vector<TESATrack> Tracks;
+    };
+    const std::string longName(150, 'B');
+    const Clip clips[] = {
+        {"empty.esa", 100, 50, {}},
+        {"no-keys.esa", 100, 50, {track("Root", -1, {})}},
+        {"one-key.esa", 100, 100, {track("Root", -1, {0})}},
+        {"chain.esa", 300, 100, {track("Root", -1, {0, 100, 200, 300}), track("Spine", 0, {0, 100, 200, 300}),
+                                 track("Head", 1, {0, 100, 200, 300})}},
+        {"loose-parent.esa", 200, 100, {track("Root", -1, {0, 100, 200}), track("Arm", 7, {0, 100, 200})}},
+        {"still-times.esa", 200, 100, {track("Root", -1, {0, 0, 0})}},
+        {"long-name.esa", 100, 100, {track(longName.c_str(), -1, {0, 100})}},
+    };
+    for (const Clip& c : clips) {
+        TESAAnimClip clip;
+        clip.Length = c.Length;
+        clip.KeyInterval = c.Interval;
+        clip.Tracks = c.Tracks;
+        Put("fuzz_esa", c.File, clip.Write());
+    }
+}
+
+// Terrain scenes written by the scene saver: a small grid of three materials with grass and
+// decals, and a bare grid of the smallest size.
+void TerrainScenes() {
+    TTypeRegistry types;
+    RegisterAllTypes(types);
+    const auto attach = [&](TScene& scene, TNode* owner, const char* type) -> TNode_GFX* {
+        TNode_GFX* gfx = types.CreateModifier(type);
+        if (!gfx) return nullptr;
+        gfx->SetScene(&scene);
+        gfx->AttachTo(owner);
+        owner->AddModifier(std::unique_ptr<TNode_GFX>(gfx));
+        return gfx;
+    };
+    {
+        TScene scene(types);
+        auto* t = dynamic_cast<TNode_Terra*>(scene.CreateNode("Terrain"));
+        if (!t) {
+            fprintf(stderr, "tavik-fuzz-seeds: no terrain type\n");
+            Failed = true;
+            return;
+        }
+        t->SetName("Ground");
+        t->AddMaterial("grass.png");
+        t->AddMaterial("rock.png");
+        t->AddMaterial("sand.png");
+        t->ResizeGrid(50, 40, 4, 3);
+        for (size_t k = 0; k < t->Grid.Vertices.size(); ++k) {
+            t->Grid.Vertices[k].y = float(k) * 0.5f - 1;
+            t->Grid.Vertices[k].MaterialIndex = 1 + int(k % 3);
+        }
+        t->IsFogged = false;
+        if (auto* grass = dynamic_cast<TNode_GFX_TerraGrass*>(attach(scene, t, "Grass"))) {
+            grass->AddType("blades.png");
+            if (grass->Types[0].Intensity.size() > 2) grass->Types[0].Intensity[2] = 3;
+        }
+        if (auto* decals = dynamic_cast<TNode_GFX_TerraDecal*>(attach(scene, t, "Decals"))) {
+            decals->AddDecal();
+            decals->Decals[0].x = 4;
+            decals->Decals[0].angle = 30;
+            decals->SetTexture(0, "scorch.png");
+        }
+        attach(scene, t, "GlobalShadow");
+        Put("fuzz_terrain", "materials.xml", scene.SaveSceneText());
+    }
+    {
+        TScene scene(types);
+        if (auto* t = dynamic_cast<TNode_Terra*>(scene.CreateNode("Terrain"))) {
+            t->SetName("Ground");
+            t->ResizeGrid(10, 10, 2, 2);
+            Put("fuzz_terrain", "smallest.xml", scene.SaveSceneText());
+        }
+    }
+}
+
+// Brush tables in the file's layout: the four built-in brushes, and one brush of the largest side.
+void BrushTables() {
+    const auto table = [](const std::vector<TTerraBrush>& brushes) {
+        std::string text = std::to_string(brushes.size()) + "\n";
+        for (const TTerraBrush& b : brushes) {
+            text += std::to_string(b.Size) + "\n";
+            for (size_t k = 0; k < b.Weights.size(); ++k) {
+                char cell[48];
+                snprintf(cell, sizeof cell, "%g %d%s", b.Weights[k], b.Flags[k],
+                         (k + 1) % size_t(b.Size) == 0 ? "\n" : " ");
+                text += cell;
+            }
+        }
+        return text;
+    };
+    std::vector<TTerraBrush> builtIn;
+    for (int k = 0; k < kTerraBuiltInBrushes; ++k) builtIn.push_back(BuiltInTerraBrush(k));
+    Put("fuzz_brushes", "built-in.txt", table(builtIn));
+    Put("fuzz_brushes", "largest.txt", table({BuiltInTerraBrush((kTerraBrushMaxSize - 1) / 2)}));
+}
+
+// A skin of one element of each layout kind (1 to 5 and a single piece).
+void Skins() {
+    std::string text = "6\n";
+    for (int kind : {0, 1, 2, 3, 4, 5}) {
+        text += std::to_string(kind) + "  1 2  3 4\n";
+        for (int p = 0; p < GUI_Skin::PieceCount(kind); ++p)
+            text += "    " + std::to_string(p * 8) + " 0 " + std::to_string(p * 8 + 6) + " 6\n";
+    }
+    Put("fuzz_skin", "every-kind.txt", text);
+}
+
+// Export settings naming every key, and one that only moves the output.
+void ExportSettings() {
+    Put("fuzz_export_ini", "all-keys.ini",
+        std::string("[EXPORT]\r\nOutDirectory=OUT\\Demo\r\nSaverFileName=\"Demo.scr\"\r\nSettings=cfg/settings.txt\r\n"
+                    "Icon=Bitmap\\icon.ico\r\n; the dialog\r\n[DIALOG]\r\nDialog_text=cfg/Text.txt\r\n"
+                    "screen_settings=Data/Bitmap/screen_settings.bmp\r\nLogo=Bitmap\\Logo.bmp\r\n"
+                    "Preview=Data\\Bitmap\\..\\Bitmap\\Preview.bmp\r\nSkin=Data/GUI/Skin.txt\r\nFont_widths=GUI/FontWidth.ini\r\n"
+                    "[DIGITS]\r\ndigit_0=Digits/digit_0.jpg\r\ndigit_ddot=Digits/digit_ddot.jpg\r\n"
+                    "[LOADER]\r\nLoader=Notification/Loader.jpg\r\nCorner_ru=Notification/4loader_ru.tga\r\n"));
+    Put("fuzz_export_ini", "out-only.ini", std::string("[export]\noutdirectory = Build/Savers\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +369,10 @@ int main(int argc, char** argv) {
     Settings();
     Lists();
     FrameClip();
+    SkeletalClips();
+    TerrainScenes();
+    BrushTables();
+    Skins();
+    ExportSettings();
     return Failed ? 1 : 0;
 }

@@ -11,13 +11,14 @@
 #   scripts/fuzz.sh all 240         every target for 4 minutes (unattended)
 #
 # Environment: FUZZ_JOBS (build jobs, default 2), FUZZ_NICE (niceness of the runs, default 0),
-# FUZZ_MAX_LEN (longest input; by default the largest seed), FUZZ_RSS_MB (memory limit, default 2048).
+# FUZZ_MAX_LEN (longest input; by default the largest seed), FUZZ_RSS_MB (memory limit, default 2048),
+# FUZZ_BUILD=0 (run the targets as built, e.g. while another build of build-fuzz/ is running).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 usage() {
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 target=all
@@ -63,7 +64,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTAVIK_SANITIZE=ON -DTAVIK_BENCH=OFF >/dev/null || exit 1
 fi
-nice cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target "${targets[@]}" || exit 1
+if [ "${FUZZ_BUILD:-1}" != 0 ]; then
+  nice cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target "${targets[@]}" || exit 1
+fi
 
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"

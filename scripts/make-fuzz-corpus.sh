@@ -4,22 +4,25 @@
 # small files of the data tree (made by tavik-gen-assets and tavik-mesh); dictionaries are the
 # keywords our readers look for, taken from the data tree and the readers' sources.
 #   scripts/make-fuzz-corpus.sh
+# Environment: SEEDS_BUILD (the build folder tavik-fuzz-seeds is built in, default build; the
+# fuzz build, build-fuzz, works as well).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 case "${1:-}" in
-  -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") ;;
   *) echo "make-fuzz-corpus.sh: takes no arguments, not '$1'" >&2; exit 2 ;;
 esac
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice cmake --build build -j2 --target tavik-fuzz-seeds >/dev/null
+seeds_build=${SEEDS_BUILD:-build}
+[ -f "$seeds_build/CMakeCache.txt" ] || cmake -S . -B "$seeds_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+nice cmake --build "$seeds_build" -j2 --target tavik-fuzz-seeds >/dev/null
 
 rm -rf fuzz/corpus fuzz/dict
 mkdir -p fuzz/corpus fuzz/dict
-build/fuzz/tavik-fuzz-seeds fuzz/corpus
+"$seeds_build/fuzz/tavik-fuzz-seeds" fuzz/corpus
 
 # Small files of the data tree, by target; larger ones would only slow the fuzzers down.
 copy_small() {  # target max-bytes files...
@@ -39,6 +42,10 @@ copy_small fuzz_eap 4096 Data/**/*.eap
 copy_small fuzz_emd 12288 Data/**/*.emd
 copy_small fuzz_esa 16384 Data/**/*.esa
 copy_small fuzz_efa 16384 Data/**/*.efa
+copy_small fuzz_gui 4096 Data/Editor/*_GUI.txt "Data/Editor/Node GUI"/*.txt Data/GUI/Gallery.txt
+copy_small fuzz_skin 8192 Data/GUI/Skin.txt
+copy_small fuzz_font 4096 Data/GUI/FontWidth.ini
+copy_small fuzz_brushes 8192 Data/Editor/Brushes.txt
 # Whole scenes make a slow run (the target plays each one); every node of the demo scenes
 # becomes a scene of its own instead.
 mkdir -p fuzz/corpus/fuzz_scene
@@ -83,6 +90,20 @@ quote() { sort -u | sed 's/\\/\\\\/g; s/"/\\"/g; s/.*/"&"/'; }
   grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/saver/SaverSettings.cpp | tr -d '"'
   printf '%s\n' '[settings]' '[DIALOG]' '=' 'true' 'false' '0x' ';' '#'
 } | quote >fuzz/dict/fuzz_ini.dict
+{
+  grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/gui/GuiDescription.cpp | tr -d '"'
+  cat Data/Editor/*_GUI.txt "Data/Editor/Node GUI"/*.txt | grep -o '^ *[A-Za-z]*' | tr -d ' '
+  printf '%s\n' 'Window' 'begin' 'end' '"' '0x' '-1'
+} | grep -v '^$' | quote >fuzz/dict/fuzz_gui.dict
+{
+  grep -ho '<[A-Za-z_][A-Za-z0-9_]*' fuzz/corpus/fuzz_terrain/*.xml | sed 's/^<//'
+  grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/nodes/terrain/*.cpp | tr -d '"'
+  printf '%s\n' 'val="' '</' '/>' 'Terrain' 'Grass' 'Decals' 'GlobalShadow' 'Ground'
+} | quote >fuzz/dict/fuzz_terrain.dict
+{
+  grep -ho '"[A-Za-z_][A-Za-z0-9_]*"' src/editor/export/ExportSettings.cpp | tr -d '"'
+  printf '%s\n' '[EXPORT]' '[DIALOG]' '[DIGITS]' '[LOADER]' '=' '..' 'Data/' '\' '/' ';'
+} | quote >fuzz/dict/fuzz_export_ini.dict
 printf '%s\n' 'FullScreen=' 'Width=' 'Heigth=' 'BitCount=' 'ZBuffer_Depth=' 'MultiSampleType=' 'Brightness=' \
   '0x' '-' '1' '0' '16' '24' '32' '800' '600' | quote >fuzz/dict/fuzz_video_ini.dict
 echo "seeds: $(find fuzz/corpus -type f | wc -l) files, $(du -sk fuzz/corpus | cut -f1) KiB"

@@ -116,13 +116,22 @@ void CAnimGraphEditor::ProcessAnimNodeDialog() {
         ev = Gui.GetSelectedIndex("IDTRG_CList");
         RefreshEventFields();
     }
-    if (Gui.WasEvent("IDAND_LoadClip", GUI_EV_LEFT_UP) || Gui.WasEvent("IDAND_LoadClip", GUI_EV_ENTER)) {
-        // Paths in the box are taken relative to the working folder, as the data tree names them.
-        const char* typed = Gui.GetText("IDAND_ClipFile");
-        ChosenClip = typed[0] == '/' ? std::string(typed) : Project.WorkDir + "/" + typed;
+    // The button picks a clip in the data tree; Enter in the box takes the path typed there, taken
+    // relative to the working folder as the data tree names it.
+    auto take = [this](const std::string& path) {
+        ChosenClip = path[0] == '/' ? path : Project.WorkDir + "/" + path;
         ClipChosen = true;
         const size_t cut = ChosenClip.find_last_of("/\\");
         Gui.SetText("IDAND_Clip", ChosenClip.c_str() + (cut == std::string::npos ? 0 : cut + 1));
+    };
+    if (Gui.WasEvent("IDAND_ClipFile", GUI_EV_ENTER) && Gui.GetText("IDAND_ClipFile")[0])
+        take(Gui.GetText("IDAND_ClipFile"));
+    if (Gui.WasEvent("IDAND_LoadClip", GUI_EV_LEFT_UP) || Gui.WasEvent("IDAND_LoadClip", GUI_EV_ENTER)) {
+        Gui.OpenDataFileDialog("Select Clip", "*.esa;*.efa", Gui.GetText("IDAND_ClipFile"),
+                               [this, take](const std::string& folder, const std::string& file) {
+                                   Gui.SetText("IDAND_ClipFile", (folder + file).c_str());
+                                   take(folder + file);
+                               });
     }
     if (Gui.WasEvent("IDAND_Ok", GUI_EV_LEFT_UP)) {
         char name[64];

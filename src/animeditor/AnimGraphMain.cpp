@@ -21,6 +21,7 @@ const char* const kUsage =
     "  --resave IN OUT        load IN and write it to OUT, then exit (no window)\n"
     "  --screenshot PNG       draw off-screen and save a frame (with --load: that project)\n"
     "  --frames N             the frame --screenshot saves (default 3)\n"
+    "  --preview              start with the preview playing (the model beside the graph)\n"
     "  --play FILE.eap        play the graph with the runtime for --seconds (default 5),\n"
     "                         printing the nodes it enters and the events it fires; no window\n"
     "  --seconds S            how long --play plays\n"
@@ -89,6 +90,7 @@ int RunAnimGraphEditor(TScene& scene, int argc, char** argv) {
     const char* resaveIn = nullptr;
     const char* resaveOut = nullptr;
     double frames = 3, seconds = 5;
+    bool preview = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -102,6 +104,8 @@ int RunAnimGraphEditor(TScene& scene, int argc, char** argv) {
             resaveOut = argv[++i];
         } else if (!strcmp(a, "--screenshot") && value(1)) {
             screenshot = argv[++i];
+        } else if (!strcmp(a, "--preview")) {
+            preview = true;
         } else if (!strcmp(a, "--play") && value(1)) {
             play = argv[++i];
         } else if (!strcmp(a, "--frames") && value(1)) {
@@ -118,6 +122,7 @@ int RunAnimGraphEditor(TScene& scene, int argc, char** argv) {
 
     CGLBackend backend;
     CAnimGraphEditor editor(scene, backend);
+    editor.PreviewOnStart = preview;
     TCoreOptions options;
     options.Title = "Tavik animation graph";
     // The graph editor plays no sound.

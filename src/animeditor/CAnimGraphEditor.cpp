@@ -45,6 +45,14 @@ bool CAnimGraphEditor::InitApplication() {
     return true;
 }
 
+void CAnimGraphEditor::StartScene() {
+    ICore::StartScene();
+    PreviewModel.Forget();
+    SceneReady = true;
+    if (!ProjectPath.empty()) FindPreviewModel();
+    if (PreviewOnStart) StartPreview(true);
+}
+
 void CAnimGraphEditor::NewProject() {
     StartPreview(false);
     Project.NewProject();
@@ -58,6 +66,7 @@ bool CAnimGraphEditor::LoadProject(const char* path) {
     const bool ok = Project.LoadProject(path, &error);
     History.Reset(Project.Write());
     if (ok) ProjectPath = path;
+    if (ok && SceneReady) FindPreviewModel();
     SetStatus(ok ? "Loaded" : ("Not loaded: " + error).c_str());
     UpdateTitle();
     return ok;
@@ -204,23 +213,49 @@ void CAnimGraphEditor::ProcessPanels() {
     if (Gui.WasEvent("IDCP_New", GUI_EV_LEFT_UP)) AskOrDo(EPending::New);
     if (pressed("IDCP_Load")) AskOrDo(EPending::Load);
     if (Gui.WasEvent("IDCP_Save", GUI_EV_LEFT_UP)) SaveProject(Gui.GetText("IDCP_File"));
-    if (Gui.WasEvent("IDCP_Play", GUI_EV_LEFT_UP)) StartPreview(!Preview);
+    if (Gui.WasEvent("IDCP_Play", GUI_EV_LEFT_UP)) StartPreview(!Preview());
+    if (Gui.WasEvent("IDCP_Model", GUI_EV_LEFT_UP)) ChoosePreviewModel();
     ProcessAnimNodeDialog();
     ProcessLinkDialog();
     ProcessLogicDialog();
 }
 
+void CAnimGraphEditor::FindPreviewModel() {
+    // A graph usually sits beside the model it animates, under the same name.
+    std::filesystem::path p(ProjectPath);
+    const std::string folder = p.parent_path().empty() ? "" : p.parent_path().generic_string() + "/";
+    for (const char* ext : {".EMD", ".emd"}) {
+        const std::string file = p.stem().string() + ext;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(folder + file, ec) && PreviewModel.Load(folder, file)) {
+            Gui.SetText("IDCP_Model", file.c_str());
+            return;
+        }
+    }
+}
+
+void CAnimGraphEditor::ChoosePreviewModel() {
+    Gui.OpenDataFileDialog("Select Model", "*.emd", "Data/Meshes/", [this](const std::string& folder, const std::string& file) {
+        if (PreviewModel.Load(folder, file)) {
+            Gui.SetText("IDCP_Model", file.c_str());
+            SetStatus(("Preview model " + file).c_str());
+        } else {
+            SetStatus(("Not a model: " + file).c_str());
+        }
+    });
+}
+
 void CAnimGraphEditor::StartPreview(bool on) {
-    Preview.reset();
+    PreviewModel.SetGraph(nullptr);
     ListedEvents = 0;
     Gui.ClearItems("IDCP_Events");
     Gui.SetText("IDCP_Current", "");
     Gui.SetValue("IDCP_Play", on ? 1 : 0);
     if (!on) return;
-    Preview = std::make_unique<TAnimGraph>();
+    auto graph = std::make_unique<TAnimGraph>();
     Clips.FallbackFolder = Project.WorkDir;
-    Preview->Build(Project.ToFile(), Clips);
-    Preview->SetSink(
+    graph->Build(Project.ToFile(), Clips);
+    graph->SetSink(
         [this](const TCommandParam* p) {
             if (ListedEvents >= int(kMaxListedEvents)) {
                 Gui.RemoveItem("IDCP_Events", 0);
@@ -232,12 +267,13 @@ void CAnimGraphEditor::StartPreview(bool on) {
             ++ListedEvents;
         },
         "command");
+    PreviewModel.SetGraph(std::move(graph));
 }
 
 void CAnimGraphEditor::Move(float elapsedMs) {
-    if (Preview) {
-        Preview->Update(elapsedMs * 0.001f);
-        Gui.SetText("IDCP_Current", Preview->Current ? Preview->Current->Name : "(stopped)");
+    if (TAnimGraph* preview = Preview()) {
+        PreviewModel.Update(elapsedMs * 0.001f);
+        Gui.SetText("IDCP_Current", preview->Current ? preview->Current->Name : "(stopped)");
     }
     // A drag is one step: the document is taken when no button is held and no dialog is open.
     if (!Input.MouseButton(0) && !Input.MouseButton(1) && !DialogOpen()) Edited();
@@ -250,9 +286,10 @@ void CAnimGraphEditor::Render() {
     Device.SetRenderState(RS_ALPHABLENDENABLE, 0);
     Device.SetRenderState(RS_ZENABLE, ZB_FALSE);
     CDeviceGraphCanvas canvas(Device, Gui.Font());
-    if (Preview && Preview->Current) {
+    const TAnimGraph* preview = Preview();
+    if (preview && preview->Current) {
         // The node the preview plays is ringed.
-        const int playing = Project.FindNode(Preview->Current->Name);
+        const int playing = Project.FindNode(preview->Current->Name);
         if (playing >= 0) {
             const TAnimNodeRecord& n = Project.Nodes[playing];
             const float x = n.x + Project.PanX, y = n.y + Project.PanY, w = 0.055f, h = 0.035f;
@@ -263,6 +300,14 @@ void CAnimGraphEditor::Render() {
     Device.SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
     Device.SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
     DrawAnimGraph(Project, canvas, Mouse.X, Mouse.Y);
+    if (preview && PreviewModel.HasModel()) {
+        // Below the control panel, over the graph while the preview plays.
+        const float x = kPreviewRect[0], y = kPreviewRect[1], w = kPreviewRect[2], h = kPreviewRect[3];
+        const float box[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        canvas.Fill(box, 4, 0xFF1A2928);
+        for (int i = 0; i < 4; ++i) canvas.Line(box[i][0], box[i][1], box[(i + 1) % 4][0], box[(i + 1) % 4][1], 0xFF67B9B5);
+        PreviewModel.Draw(Device, x, y, w, h);
+    }
     Gui.DrawGui();
     // The pointer: the system cursor is hidden over the engine window.
     if (HasWindow()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "animeditor/CAnimPreviewModel.h"
 #include "animeditor/AnimGraphMouse.h"
 #include "animeditor/TAnimProject.h"
 #include "animeditor/TAnimUndo.h"
@@ -17,6 +18,8 @@ public:
     static constexpr const char* kGuiFile = "Data/Editor/AnimGraph_GUI.txt";
     static constexpr uint32_t kBackground = 0xFF2B4442;
     static constexpr size_t kMaxListedEvents = 200;
+    // Where the preview draws its model: x, y, width, height as fractions of the window.
+    static constexpr float kPreviewRect[4] = {744.0f / 1024, 566.0f / 768, 276.0f / 1024, 198.0f / 768};
 
     CAnimGraphEditor(TScene& scene, IGfxBackend& backend);
     ~CAnimGraphEditor() override;
@@ -24,6 +27,7 @@ public:
     // ICore.
     void SetupRenderStates() override;
     bool InitApplication() override;
+    void StartScene() override;
     void ProcessKeys() override;
     void ProcessMouse() override;
     void ProcessPanels() override;
@@ -43,6 +47,8 @@ public:
     std::string ScreenshotPath;
     int ScreenshotFrame = 0;
     bool ScreenshotSaved = false;
+    // The preview plays from the first frame.
+    bool PreviewOnStart = false;
 
 private:
     enum class EPending { None, Quit, Load, New };
@@ -76,7 +82,13 @@ private:
     std::string OldName;
     bool TitleDirty = false;
     bool TitleSet = false;
-    std::unique_ptr<TAnimGraph> Preview;
+    // The graph the preview plays, or null when it is stopped.
+    TAnimGraph* Preview() const { return PreviewModel.Graph(); }
+    void ChoosePreviewModel();
+    void FindPreviewModel();
+    CAnimPreviewModel PreviewModel{Scene};
+    // The scene is set up (its start empties it): the preview model can live in it.
+    bool SceneReady = false;
     int ListedEvents = 0;
     TTextureHandle Cursor, CursorAlpha;
 };

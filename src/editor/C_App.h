@@ -63,6 +63,9 @@ public:
     TNode* CreateAtCamera(const char* typeName);
     // Reports a problem in the status line and the log.
     void Status(const std::string& text);
+    // Exports the scene as in memory (a screensaver with the settings file ini, or its data to
+    // Out/); the outcome goes to the status line, every failure to the log.
+    bool RunExport(bool dataOnly, const std::string& ini);
 
 private:
     void LoadPanels();
@@ -82,6 +85,9 @@ private:
     void QuestionWindow();
     void RunAction(int action);
     void SaveOrAsk();
+    // The export buttons and the export settings window (C_AppExport.cpp).
+    void ExportPanel();
+    bool ExportReady();
 
     TEditorCommandLine CommandLine;
     std::string ShownTitle;

@@ -181,6 +181,7 @@ void C_App::ProcessPanels() {
             NodeEditorPanel();
             FileWindow();
             QuestionWindow();
+            ExportPanel();
         }
     }
     FinishEdits();
@@ -252,7 +253,10 @@ void C_App::FinishEdits() {
     const bool ended = WasDragging && !dragging;
     WasDragging = dragging;
     if (Scene.IsSceneRunning() || dragging || Gui.GetModal() != GuiManager::kNoModal) return;
-    if (ended || Gui.LastEventCode() != 0 || Input.EventCount > 0) Commands.Checkpoint();
+    // A button going up over the view ends a mouse edit of the selection's own (a terrain
+    // stroke, a grass click): one step, whatever it changed.
+    const bool released = Gui.GetMouseState() == GuiManager::kLeftReleased;
+    if (ended || released || Gui.LastEventCode() != 0 || Input.EventCount > 0) Commands.Checkpoint();
     UpdateTitle();
 }
 

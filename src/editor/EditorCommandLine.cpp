@@ -14,6 +14,10 @@ const char* EditorUsage() {
            "  --frames N           frames to draw before the screenshot, or before exiting (1..100000)\n"
            "  --size WxH           size of the off-screen frame (default 800x600)\n"
            "  --data DIR           the Data folder to work in\n"
+           "  --export INI         export the scene as a screensaver with the export settings INI (as\n"
+           "                       given, else under SaverData/) and exit, no window; the exit status\n"
+           "                       is 1 when anything failed, every failure named on standard error\n"
+           "  --export-data        copy the scene and the media it uses to Out/ and exit, no window\n"
            "  --help               this text\n"
            "\n"
            "Keys: W A S D fly (Left Shift faster, wheel sets the speed, Left Alt gives the mouse to the\n"
@@ -40,6 +44,10 @@ TEditorCommandLine ParseEditorCommandLine(int argc, char** argv) {
             if (const char* v = value(i, a)) c.Screenshot = v;
         } else if (strcmp(a, "--data") == 0) {
             if (const char* v = value(i, a)) c.DataFolder = v;
+        } else if (strcmp(a, "--export") == 0) {
+            if (const char* v = value(i, a)) c.ExportIni = v;
+        } else if (strcmp(a, "--export-data") == 0) {
+            c.ExportData = true;
         } else if (strcmp(a, "--frames") == 0) {
             if (const char* v = value(i, a)) {
                 char* end = nullptr;
@@ -62,6 +70,11 @@ TEditorCommandLine ParseEditorCommandLine(int argc, char** argv) {
         } else {
             c.Error = std::string("one scene at a time; also given: ") + a;
         }
+    }
+    if (c.Error.empty() && !c.Help && (!c.ExportIni.empty() || c.ExportData)) {
+        if (!c.ExportIni.empty() && c.ExportData) c.Error = "--export and --export-data are one job each";
+        else if (c.Load.empty()) c.Error = std::string(c.ExportData ? "--export-data" : "--export") + " needs a scene";
+        else if (!c.Screenshot.empty()) c.Error = "--screenshot cannot go with an export";
     }
     return c;
 }

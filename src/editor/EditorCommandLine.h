@@ -9,6 +9,8 @@ struct TEditorCommandLine {
     int Frames = 0;          // frames to draw before the screenshot (or before exiting)
     int Width = 0, Height = 0;
     std::string DataFolder;  // the Data folder to work in (its parent becomes the working folder)
+    std::string ExportIni;   // export the scene as a screensaver with these settings and exit
+    bool ExportData = false; // copy the scene and its media to Out/ and exit
     bool Help = false;
     std::string Error;       // set when the line is refused
 };

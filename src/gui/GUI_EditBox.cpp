@@ -53,11 +53,12 @@ void GUI_EditBox::OnKeys(const CInput& input) {
         SetFocus(false);
         return;
     }
-    if (input.KeyPressed(DIK_BACK)) {
-        size_t n = strlen(Text);
-        if (n) Text[n - 1] = 0;
-        return;
-    }
+    // Every Backspace of the frame counts, and text typed in the same frame still arrives: on a
+    // slow frame several keys come together (the erasing is taken to come first).
+    int erase = 0;
+    for (int i = 0; i < input.EventCount; i++)
+        if (input.Events[i].Key == DIK_BACK && (input.Events[i].Data & 0x80)) erase++;
+    for (size_t n = strlen(Text); erase > 0 && n > 0; erase--) Text[--n] = 0;
     if (control) {
         if (input.KeyPressed(DIK_V)) AppendText(GetClipboardText());
         return;

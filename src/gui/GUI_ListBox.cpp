@@ -87,6 +87,13 @@ void GUI_ListBox::OnLeftDown(float x, float y) {
     Base_Widget::OnLeftDown(x, y);
 }
 
+void GUI_ListBox::OnDoubleClick(float x, float y) {
+    UpdateScroll();
+    if ((Bar->IsVisible() && Bar->HitTest(x, y)) || Items.Count() == 0) return;
+    SelectReported(RowAt(y));
+    Report(GUI_EV_DOUBLE_CLICK);
+}
+
 void GUI_ListBox::OnMouseMove(float x, float y) {
     if (Dragging) SelectReported(RowAt(y));
     Base_Widget::OnMouseMove(x, y);

@@ -17,6 +17,8 @@ public:
     void OnLeftDown(float x, float y) override;
     void OnMouseMove(float x, float y) override;
     void OnLeftUp(float x, float y) override;
+    // Selects the row and reports a double click on it (file lists open what is double-clicked).
+    void OnDoubleClick(float x, float y) override;
     void OnWheel(float amount) override;
     void Draw(const TGuiDraw& draw) override;
 

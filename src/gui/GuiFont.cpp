@@ -37,7 +37,12 @@ bool CGuiFont::LoadWidths(const char* path) {
         Log().Write("Font widths %s not read; every glyph is a full cell wide", path ? path : "");
         return false;
     }
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ReadWidths(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
+    return true;
+}
+
+void CGuiFont::ReadWidths(std::string_view text, const char* sourceName) {
+    for (int& w : Widths) w = kCellWidth;
     int glyph = 0;
     size_t pos = 0;
     while (glyph < kGlyphCount && pos < text.size()) {
@@ -54,14 +59,14 @@ bool CGuiFont::LoadWidths(const char* path) {
             std::string_view number = line.substr(eq + 1);
             while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) number.remove_prefix(1);
             auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-            if (result.ec == std::errc()) SetWidth(glyph, value + 2);
+            // A width at or past the cell is the cell; adding first would overflow near INT_MAX.
+            if (result.ec == std::errc()) SetWidth(glyph, value >= kCellWidth ? kCellWidth : value + 2);
             else if (result.ec == std::errc::result_out_of_range) SetWidth(glyph, number.front() == '-' ? 0 : kCellWidth);
         }
         ++glyph;
     }
     if (glyph < kGlyphCount)
-        Log().Write("Font widths %s: %d lines of %d; the rest are full cells", path, glyph, kGlyphCount);
-    return true;
+        Log().Write("Font widths %s: %d lines of %d; the rest are full cells", sourceName, glyph, kGlyphCount);
 }
 
 int CGuiFont::GlyphOf(unsigned char c) {

@@ -36,6 +36,9 @@ public:
     // used); width + 2, cut to 0..cell width. A missing file gives every glyph the cell width;
     // lines the file lacks keep the cell width.
     bool LoadWidths(const char* path = kWidthFile);
+    // The same from the file's text (LoadWidths reads the file and calls this); sourceName is
+    // only for the log.
+    void ReadWidths(std::string_view text, const char* sourceName);
     void SetWidth(int glyph, int width);
     int Width(int glyph) const;
 

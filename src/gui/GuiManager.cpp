@@ -95,7 +95,8 @@ void GuiManager::Update(float mouseX, float mouseY, bool inputActive) {
     GUI_TreeList::SetShiftHeld(Input && (Input->KeyHeld(DIK_LSHIFT) || Input->KeyHeld(DIK_RSHIFT)));
     RootWidget.OnMouseMove(mouseX, mouseY);
     if (Mouse == kLeftPressed) {
-        uint32_t now = ClockMilliseconds();
+        const uint32_t pressedAt = Input ? Input->PressTimeMs(0) : 0;
+        const uint32_t now = pressedAt ? pressedAt : ClockMilliseconds();
         if (!HavePress || now - LastPressMs > kDoubleClickMs || ClickCount + 1 > 3) {
             ClickCount = 1;
             PressX = mouseX;

@@ -99,6 +99,22 @@ uint64_t LeastBytesForPixels(const uint8_t* data, size_t size, int w, int h) {
     return 0;
 }
 
+// stb grows its buffer to a PNG data chunk's claimed length before it reads the chunk, so 119
+// bytes claiming a chunk of 973 MB cost a gigabyte (and seconds) before failing. In a PNG that
+// reads, no chunk's data runs past the end of the file, so such a file is refused first.
+bool PngChunkPastEnd(const uint8_t* data, size_t size) {
+    static const uint8_t kMagic[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    if (size < 8 || memcmp(data, kMagic, 8) != 0) return false;
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 |
+                                uint64_t(data[at + 2]) << 8 | uint64_t(data[at + 3]);
+        if (length > size - at - 8) return true;
+        if (memcmp(data + at + 4, "IEND", 4) == 0) return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out) {
     if (size > INT_MAX) {
         Log().Write("Image %s: file too large", name);
@@ -106,6 +122,10 @@ bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out
     }
     if (JpegHuffmanTablesOverflow(data, size)) {
         Log().Write("Image %s: not a readable image (a JPEG code table holds more than 256 codes)", name);
+        return false;
+    }
+    if (PngChunkPastEnd(data, size)) {
+        Log().Write("Image %s: not a readable image (a PNG chunk runs past the end of the file)", name);
         return false;
     }
     int w = 0, h = 0, channels = 0;

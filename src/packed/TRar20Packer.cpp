@@ -1,12 +1,13 @@
 #include "packed/TRar20Packer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <queue>
 
 namespace {
 
-constexpr uint32_t kNC = 298, kDC = 48, kRC = 28, kBC = 19;
+constexpr uint32_t kNC = 298, kDC = 48, kRC = 28;
 constexpr uint32_t kTableCount = kNC + kDC + kRC;
 constexpr uint32_t kWindow = 0x100000;
 // Matches never reach the far end of the unpacker's window, which it refills as it goes.
@@ -130,6 +131,105 @@ void CanonicalCodes(const uint8_t* lengths, uint32_t n, uint32_t* codes) {
     }
 }
 
+// The unpacker's audio predictor, step for step: the coded symbol is the prediction error, and
+// the state must move on exactly as the unpacker's will or every later byte comes out wrong.
+struct TAudioChannel {
+    int K[5] = {};
+    int D1 = 0, D2 = 0, D3 = 0, D4 = 0;
+    int LastDelta = 0;
+    unsigned Dif[11] = {};
+    unsigned ByteCount = 0;
+    int LastChar = 0;
+};
+
+uint32_t AudioSymbol(TAudioChannel& v, int& channelDelta, uint8_t byte) {
+    v.ByteCount++;
+    v.D4 = v.D3;
+    v.D3 = v.D2;
+    v.D2 = v.LastDelta - v.D1;
+    v.D1 = v.LastDelta;
+    int predicted = 8 * v.LastChar + v.K[0] * v.D1 + v.K[1] * v.D2 + v.K[2] * v.D3 + v.K[3] * v.D4 +
+                    v.K[4] * channelDelta;
+    predicted = (predicted >> 3) & 0xFF;
+    const int delta = (predicted - byte) & 0xFF;
+    const int ch = predicted - delta;
+    const int d = static_cast<int>(static_cast<unsigned>(static_cast<signed char>(delta)) << 3);
+    v.Dif[0] += std::abs(d);
+    v.Dif[1] += std::abs(d - v.D1);
+    v.Dif[2] += std::abs(d + v.D1);
+    v.Dif[3] += std::abs(d - v.D2);
+    v.Dif[4] += std::abs(d + v.D2);
+    v.Dif[5] += std::abs(d - v.D3);
+    v.Dif[6] += std::abs(d + v.D3);
+    v.Dif[7] += std::abs(d - v.D4);
+    v.Dif[8] += std::abs(d + v.D4);
+    v.Dif[9] += std::abs(d - channelDelta);
+    v.Dif[10] += std::abs(d + channelDelta);
+    channelDelta = v.LastDelta = static_cast<signed char>(ch - v.LastChar);
+    v.LastChar = ch;
+    if ((v.ByteCount & 0x1F) == 0) {
+        unsigned minDif = v.Dif[0], best = 0;
+        v.Dif[0] = 0;
+        for (unsigned i = 1; i < 11; ++i) {
+            if (v.Dif[i] < minDif) {
+                minDif = v.Dif[i];
+                best = i;
+            }
+            v.Dif[i] = 0;
+        }
+        if (best > 0) {
+            int& k = v.K[(best - 1) / 2];
+            if (best & 1) {
+                if (k >= -16) --k;
+            } else {
+                if (k < 16) ++k;
+            }
+        }
+    }
+    return static_cast<uint32_t>(delta);
+}
+
+// Sends code lengths as the table block carries them: the code-length code first, then runs of
+// zeros (17, 18), repeats of the length before (16), else the length itself (the old lengths are
+// cleared, so no change is sent).
+void WriteLengths(TBitWriter& out, const uint8_t* lengths, uint32_t n) {
+    struct TItem {
+        uint8_t Symbol, Bits;
+        uint32_t Extra;
+    };
+    std::vector<TItem> items;
+    for (uint32_t i = 0; i < n;) {
+        uint32_t run = 1;
+        while (i + run < n && lengths[i + run] == lengths[i]) ++run;
+        if (lengths[i] == 0 && run >= 11) {
+            run = std::min<uint32_t>(run, 138);
+            items.push_back({18, 7, run - 11});
+        } else if (lengths[i] == 0 && run >= 3) {
+            run = std::min<uint32_t>(run, 10);
+            items.push_back({17, 3, run - 3});
+        } else if (i > 0 && lengths[i] == lengths[i - 1] && run >= 3) {
+            run = std::min<uint32_t>(run, 6);
+            items.push_back({16, 2, run - 3});
+        } else {
+            items.push_back({lengths[i], 0, 0});
+            run = 1;
+        }
+        i += run;
+    }
+    constexpr uint32_t kBC = 19;
+    uint32_t bdCounts[kBC] = {};
+    for (const TItem& k : items) bdCounts[k.Symbol]++;
+    uint8_t bdLengths[kBC];
+    uint32_t bdCodes[kBC] = {};
+    CodeLengths(bdCounts, kBC, 15, bdLengths);
+    CanonicalCodes(bdLengths, kBC, bdCodes);
+    for (uint8_t l : bdLengths) out.Put(l, 4);
+    for (const TItem& k : items) {
+        out.Put(bdCodes[k.Symbol], bdLengths[k.Symbol]);
+        out.Put(k.Extra, k.Bits);
+    }
+}
+
 // One coded item: a symbol of table 0 (main), 1 (distance) or 2 (old-distance length) with its
 // extra bits.
 struct TToken {
@@ -157,6 +257,38 @@ struct TRar20Packer::TImpl {
     std::vector<TToken> Tokens;
     uint32_t Counts[kTableCount] = {};
 
+    TAudioChannel Audio[4];
+    int ChannelDelta = 0;
+
+    // Symbols coded so far in the member, and the bits each would cost with codes built from
+    // them: the price list of the optimal parse.
+    uint32_t MemberCounts[kTableCount] = {};
+    uint8_t CostBits[kTableCount] = {};
+
+    void PriceFromCounts() {
+        uint32_t c[kTableCount];
+        // Every symbol keeps a price: one seen nowhere yet may still be the cheapest here.
+        for (uint32_t i = 0; i < kTableCount; ++i) c[i] = MemberCounts[i] + 1;
+        CodeLengths(c, kNC, 15, CostBits);
+        CodeLengths(c + kNC, kDC, 15, CostBits + kNC);
+        CodeLengths(c + kNC + kDC, kRC, 15, CostBits + kNC + kDC);
+    }
+    uint32_t MatchPrice(uint32_t length, uint32_t distance) const {
+        const uint32_t adjust = (distance >= 0x2000) + (distance >= 0x40000);
+        const uint32_t lc = CodeOf(kLenBase.V, length - adjust - 3), dc = CodeOf(kDistBase.V, distance - 1);
+        return CostBits[270 + lc] + kLenBits[lc] + CostBits[kNC + dc] + kDistBits[dc];
+    }
+    uint32_t OldPrice(int back, uint32_t length, uint32_t distance, bool repeatsLast) const {
+        if (repeatsLast) return CostBits[kRepeatLastSymbol];
+        const uint32_t adjust = (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+        const uint32_t lc = CodeOf(kLenBase.V, length - adjust - 2);
+        return CostBits[257 + back] + CostBits[kNC + kDC + lc] + kLenBits[lc];
+    }
+    uint32_t ShortPrice(uint32_t distance) const {
+        const uint32_t c = CodeOf(kShortBase, distance - 1);
+        return CostBits[261 + c] + kShortBits[c];
+    }
+
     void Reset() {
         History.clear();
         Head.assign(size_t(1) << kHashBits, -1);
@@ -166,6 +298,9 @@ struct TRar20Packer::TImpl {
         memset(OldDist, 0, sizeof OldDist);
         OldDistPtr = LastDist = LastLength = 0;
         TablesLive = false;
+        for (TAudioChannel& a : Audio) a = TAudioChannel();
+        ChannelDelta = 0;
+        memset(MemberCounts, 0, sizeof MemberCounts);
     }
 
     // Keeps only the last window of a long solid chain, with the chains rebuilt over it.
@@ -227,7 +362,9 @@ struct TRar20Packer::TImpl {
 
     void Push(uint8_t table, uint32_t symbol, uint32_t extra = 0, uint8_t bits = 0) {
         Tokens.push_back({table, bits, static_cast<uint16_t>(symbol), extra});
-        Counts[(table == 0 ? 0 : table == 1 ? kNC : kNC + kDC) + symbol]++;
+        const uint32_t k = (table == 0 ? 0 : table == 1 ? kNC : kNC + kDC) + symbol;
+        Counts[k]++;
+        MemberCounts[k]++;
     }
 
     void Copied(uint32_t length, uint32_t distance) {
@@ -291,41 +428,9 @@ struct TRar20Packer::TImpl {
         CanonicalCodes(Lengths + kNC, kDC, Codes + kNC);
         CanonicalCodes(Lengths + kNC + kDC, kRC, Codes + kNC + kDC);
 
-        // The lengths as code-length symbols: runs of zeros (17, 18), repeats of the length
-        // before (16), else the length itself (the old lengths are cleared, so no change is sent).
-        std::vector<TToken> items;
-        for (uint32_t i = 0; i < kTableCount;) {
-            uint32_t run = 1;
-            while (i + run < kTableCount && Lengths[i + run] == Lengths[i]) ++run;
-            if (Lengths[i] == 0 && run >= 11) {
-                run = std::min<uint32_t>(run, 138);
-                items.push_back({0, 7, 18, run - 11});
-            } else if (Lengths[i] == 0 && run >= 3) {
-                run = std::min<uint32_t>(run, 10);
-                items.push_back({0, 3, 17, run - 3});
-            } else if (i > 0 && Lengths[i] == Lengths[i - 1] && run >= 3) {
-                run = std::min<uint32_t>(run, 6);
-                items.push_back({0, 2, 16, run - 3});
-            } else {
-                items.push_back({0, 0, Lengths[i], 0});
-                run = 1;
-            }
-            i += run;
-        }
-        uint32_t bdCounts[kBC] = {};
-        for (const TToken& k : items) bdCounts[k.Symbol]++;
-        uint8_t bdLengths[kBC];
-        uint32_t bdCodes[kBC] = {};
-        CodeLengths(bdCounts, kBC, 15, bdLengths);
-        CanonicalCodes(bdLengths, kBC, bdCodes);
-
         out.Put(0, 1);  // not audio
         out.Put(0, 1);  // old lengths cleared
-        for (uint8_t l : bdLengths) out.Put(l, 4);
-        for (const TToken& k : items) {
-            out.Put(bdCodes[k.Symbol], bdLengths[k.Symbol]);
-            out.Put(k.Extra, k.Bits);
-        }
+        WriteLengths(out, Lengths, kTableCount);
         TablesLive = true;
 
         static constexpr uint32_t kOffset[3] = {0, kNC, kNC + kDC};
@@ -339,6 +444,11 @@ struct TRar20Packer::TImpl {
     }
 
     void SwitchTables(TBitWriter& out) { out.Put(Codes[kSwitchSymbol], Lengths[kSwitchSymbol]); }
+
+    // Codes [p, end) as LZ tokens, writing a block whenever one fills; the last stays pending.
+    void ParseLz(TBitWriter& out, size_t p, size_t end, int chain);
+    // The same, choosing the tokens by their price (CostBits) over stretches of the data.
+    void ParseOptimal(TBitWriter& out, size_t p, size_t end, int chain);
 };
 
 TRar20Packer::TRar20Packer() : I(new TImpl) { I->Reset(); }
@@ -354,14 +464,175 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
     TBitWriter out(packed);
     // A solid member starts on the previous member's tables: switch away from them at once.
     if (s.TablesLive) s.SwitchTables(out);
-
-    size_t p = s.History.size();
+    const size_t start = s.History.size();
     s.History.insert(s.History.end(), data, data + size);
     s.Prev.resize(s.History.size(), -1);
-    const size_t end = s.History.size();
+    if (solid) {
+        s.ParseLz(out, start, s.History.size(), ChainLimit);
+    } else {
+        // A quick parse prices the symbols for this member; the optimal parse then codes it
+        // afresh with those prices, and once more with the prices of its own choices.
+        std::vector<uint8_t> trial;
+        TBitWriter scratch(trial);
+        s.ParseLz(scratch, start, s.History.size(), ChainLimit);
+        // Data that hardly packs (pictures and sound already compressed) gains nothing from
+        // the slower parse: the quick one is kept as it is.
+        if (size >= 1024 && s.Tokens.size() + trial.size() > size * 15 / 16) {
+            s.InsertUpTo(s.History.size());
+            s.WriteBlock(scratch);
+            scratch.Align();
+            return trial;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            s.PriceFromCounts();
+            uint8_t prices[kTableCount];
+            memcpy(prices, s.CostBits, sizeof prices);
+            s.Reset();
+            memcpy(s.CostBits, prices, sizeof prices);
+            s.History.assign(data, data + size);
+            s.Prev.assign(size, -1);
+            s.ParseOptimal(pass == 0 ? scratch : out, 0, size, ChainLimit);
+        }
+    }
+    s.InsertUpTo(s.History.size());
+    s.WriteBlock(out);
+    out.Align();
+    return packed;
+}
+
+void TRar20Packer::TImpl::ParseOptimal(TBitWriter& out, size_t p, size_t end, int chain) {
+    struct TRep {
+        uint32_t Old[4];
+        uint32_t Ptr, LastDist, LastLength;
+    };
+    enum : uint8_t { kLiteral, kMatch, kOld, kShort };
+    struct TArrival {
+        uint32_t Price;
+        uint32_t From;
+        uint32_t Length;
+        uint32_t Distance;
+        uint8_t Kind, Back;
+        TRep Rep;
+    };
+    // Long enough that few matches are cut at its end (the next stretch then goes on at the
+    // same distance for a few bits), short enough to stay in the cache.
+    constexpr size_t kStretch = 4096;
+    // Every shorter length of a match is priced as a place to stop; a longer one is taken whole
+    // (its length costs hardly differ, and pricing them all is slow on long runs).
+    constexpr uint32_t kPricedLengths = 32;
+    constexpr uint32_t kLongMatch = 64;
+    std::vector<TArrival> node(kStretch + 1);
+    Tokens.clear();
+    memset(Counts, 0, sizeof Counts);
+    struct TCandidate {
+        uint32_t Length, Distance;
+    };
+    std::vector<TCandidate> found;
+    std::vector<TArrival> path;
+    while (p < end) {
+        if (Tokens.size() >= kBlockTokens) {
+            Push(0, kSwitchSymbol);
+            WriteBlock(out);
+        }
+        const size_t stop = std::min(end, p + kStretch), n = stop - p;
+        for (size_t j = 0; j <= n; ++j) node[j].Price = UINT32_MAX;
+        node[0].Price = 0;
+        memcpy(node[0].Rep.Old, OldDist, sizeof OldDist);
+        node[0].Rep.Ptr = OldDistPtr;
+        node[0].Rep.LastDist = LastDist;
+        node[0].Rep.LastLength = LastLength;
+        for (size_t i = 0; i < n; ++i) {
+            const TArrival here = node[i];
+            const size_t pos = p + i;
+            InsertUpTo(pos);
+            const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(kMaxLength, stop - pos));
+            auto arrive = [&](uint32_t length, uint32_t price, uint8_t kind, uint8_t back, uint32_t distance) {
+                TArrival& a = node[i + length];
+                if (price >= a.Price) return;
+                a.Price = price;
+                a.From = static_cast<uint32_t>(i);
+                a.Length = length;
+                a.Distance = distance;
+                a.Kind = kind;
+                a.Back = back;
+                a.Rep = here.Rep;
+                if (kind != kLiteral) {
+                    a.Rep.Old[a.Rep.Ptr++ & 3] = distance;
+                    a.Rep.LastDist = distance;
+                    a.Rep.LastLength = length;
+                }
+            };
+            arrive(1, here.Price + CostBits[History[pos]], kLiteral, 0, 0);
+            uint32_t longest = 0;
+            for (int b = 0; b < 4; ++b) {
+                const uint32_t d = here.Rep.Old[(here.Rep.Ptr - (b + 1)) & 3];
+                if (d == 0 || d > pos || d > kMaxDistance) continue;
+                const uint32_t len = MatchLength(pos, pos - d, limit);
+                const uint32_t least = 2 + (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000);
+                for (uint32_t l = least; l <= len; l = l < kPricedLengths || l == len ? l + 1 : len)
+                    arrive(l, here.Price + OldPrice(b, l, d, b == 0 && l == here.Rep.LastLength && d == here.Rep.LastDist),
+                           kOld, static_cast<uint8_t>(b), d);
+                longest = std::max(longest, len);
+            }
+            if (limit >= 2) {
+                const int32_t q = LastPair[uint32_t(History[pos]) << 8 | History[pos + 1]];
+                if (q >= 0 && static_cast<size_t>(q) < pos && pos - static_cast<size_t>(q) <= 256) {
+                    const uint32_t d = static_cast<uint32_t>(pos - static_cast<size_t>(q));
+                    arrive(2, here.Price + ShortPrice(d), kShort, 0, d);
+                }
+            }
+            // Every length up to the longest match, each at the nearest distance that gives it.
+            found.clear();
+            if (limit >= 3) {
+                uint32_t best = 0;
+                int tries = chain;
+                for (int32_t c = Head[Hash(pos)]; c >= 0 && tries-- > 0; c = Prev[c]) {
+                    const size_t d = pos - static_cast<size_t>(c);
+                    if (d > kMaxDistance) break;
+                    if (History[c + best] != History[pos + best]) continue;
+                    const uint32_t len = MatchLength(pos, static_cast<size_t>(c), limit);
+                    if (len > best) {
+                        best = len;
+                        found.push_back({len, static_cast<uint32_t>(d)});
+                        if (len >= kNiceLength || len == limit) break;
+                    }
+                }
+            }
+            uint32_t from = 3;
+            for (const TCandidate& c : found) {
+                const uint32_t least = 3 + (c.Distance >= 0x2000) + (c.Distance >= 0x40000);
+                for (uint32_t l = std::max(from, least); l <= c.Length;
+                     l = l < kPricedLengths || l == c.Length ? l + 1 : c.Length)
+                    arrive(l, here.Price + MatchPrice(l, c.Distance), kMatch, 0, c.Distance);
+                from = std::max(from, c.Length + 1);
+                longest = std::max(longest, c.Length);
+            }
+            // A very long match is taken as it is: the bytes it covers need no search.
+            if (longest >= kLongMatch) {
+                const size_t to = i + longest;
+                for (size_t j = i + 1; j < to; ++j) node[j].Price = UINT32_MAX;
+                i = to - 1;
+            }
+        }
+        path.clear();
+        for (size_t j = n; j > 0; j = node[j].From) path.push_back(node[j]);
+        for (size_t k = path.size(); k-- > 0;) {
+            const TArrival& a = path[k];
+            switch (a.Kind) {
+            case kLiteral: Push(0, History[p + a.From]); break;
+            case kMatch: PushMatch(a.Length, a.Distance); break;
+            case kOld: PushOld(a.Back, a.Length); break;
+            default: PushShort(a.Distance); break;
+            }
+        }
+        p = stop;
+    }
+}
+
+void TRar20Packer::TImpl::ParseLz(TBitWriter& out, size_t p, size_t end, int chain) {
+    TImpl& s = *this;
     s.Tokens.clear();
     memset(s.Counts, 0, sizeof s.Counts);
-
     while (p < end) {
         if (s.Tokens.size() >= kBlockTokens) {
             s.Push(0, kSwitchSymbol);
@@ -369,7 +640,7 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
         }
         s.InsertUpTo(p);
         uint32_t limit = static_cast<uint32_t>(std::min<size_t>(kMaxLength, end - p));
-        uint32_t dist = 0, len = s.Find(p, limit, ChainLimit, dist);
+        uint32_t dist = 0, len = s.Find(p, limit, chain, dist);
         uint32_t oldLen = 0;
         int back = s.FindOld(p, limit, oldLen);
         // A recent distance costs a few bits where a new one costs up to twenty.
@@ -384,7 +655,7 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
                 s.InsertUpTo(p + 1);
                 uint32_t nextDist = 0;
                 uint32_t nextLen = s.Find(p + 1, static_cast<uint32_t>(std::min<size_t>(kMaxLength, end - p - 1)),
-                                          ChainLimit, nextDist);
+                                          chain, nextDist);
                 if (nextLen > len + (nextDist > dist * 8 ? 1 : 0)) {
                     s.Push(0, s.History[p]);
                     ++p;
@@ -406,8 +677,105 @@ std::vector<uint8_t> TRar20Packer::Pack(const uint8_t* data, size_t size, bool s
         s.Push(0, s.History[p]);
         ++p;
     }
-    s.InsertUpTo(end);
-    s.WriteBlock(out);
+}
+
+std::vector<uint8_t> TRar20Packer::PackAudio(const uint8_t* data, size_t size, size_t audioStart, uint32_t channels) {
+    TImpl& s = *I;
+    s.Reset();
+    if (size == 0 || audioStart > size || channels < 1 || channels > 4) return {};
+    std::vector<uint8_t> packed;
+    TBitWriter out(packed);
+    s.History.assign(data, data + size);
+    s.Prev.assign(size, -1);
+    // The header before the samples goes as LZ; the table switch then opens the audio blocks.
+    if (audioStart > 0) {
+        s.ParseLz(out, 0, audioStart, ChainLimit);
+        s.Push(0, kSwitchSymbol);
+        s.WriteBlock(out);
+    }
+    constexpr uint32_t kAudioCodes = 257, kEscape = 256;
+    uint32_t channel = 0;
+    std::vector<uint16_t> symbols;
+    for (size_t b = audioStart; b < size;) {
+        const size_t e = std::min(size, b + kAudioBlockBytes);
+        const bool more = e < size;
+        const uint32_t first = channel;
+        uint32_t counts[4][kAudioCodes] = {};
+        symbols.clear();
+        for (size_t i = b; i < e; ++i) {
+            const uint32_t sym = AudioSymbol(s.Audio[channel], s.ChannelDelta, data[i]);
+            symbols.push_back(static_cast<uint16_t>(sym));
+            counts[channel][sym]++;
+            if (++channel == channels) channel = 0;
+        }
+        // The next block's tables are announced in the table of the channel that comes next.
+        if (more) counts[channel][kEscape]++;
+        uint8_t lengths[4 * kAudioCodes] = {};
+        uint32_t codes[4 * kAudioCodes] = {};
+        for (uint32_t c = 0; c < channels; ++c) {
+            CodeLengths(counts[c], kAudioCodes, 15, lengths + c * kAudioCodes);
+            CanonicalCodes(lengths + c * kAudioCodes, kAudioCodes, codes + c * kAudioCodes);
+        }
+        out.Put(1, 1);  // audio
+        out.Put(0, 1);  // old lengths cleared
+        out.Put(channels - 1, 2);
+        WriteLengths(out, lengths, kAudioCodes * channels);
+        uint32_t c = first;
+        for (uint16_t sym : symbols) {
+            const uint32_t k = c * kAudioCodes + sym;
+            out.Put(codes[k], lengths[k]);
+            if (++c == channels) c = 0;
+        }
+        if (more) out.Put(codes[channel * kAudioCodes + kEscape], lengths[channel * kAudioCodes + kEscape]);
+        b = e;
+    }
     out.Align();
+    // The next member starts afresh: nothing here is kept for a solid follower.
+    s.Reset();
     return packed;
+}
+
+std::vector<uint8_t> TRar20Packer::PackMember(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> best = Pack(data, size, false);
+    size_t audioStart = 0;
+    uint32_t channels = 0;
+    if (FindWaveSamples(data, size, audioStart, channels)) {
+        std::vector<uint8_t> audio = PackAudio(data, size, audioStart, channels);
+        if (!audio.empty() && audio.size() < best.size()) best.swap(audio);
+    }
+    // Whichever won, the packer holds no state a solid member could continue.
+    I->Reset();
+    return best;
+}
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+}  // namespace
+
+bool FindWaveSamples(const uint8_t* data, size_t size, size_t& start, uint32_t& channels) {
+    if (size < 12 || memcmp(data, "RIFF", 4) != 0 || memcmp(data + 8, "WAVE", 4) != 0) return false;
+    uint32_t byteChannels = 0;
+    // Chunks are walked within the file whatever their sizes claim; a handful is plenty.
+    size_t p = 12;
+    for (int chunk = 0; chunk < 64 && p + 8 <= size; ++chunk) {
+        const uint32_t length = Le32(data + p + 4);
+        const size_t body = p + 8;
+        if (memcmp(data + p, "fmt ", 4) == 0 && length >= 16 && body + 16 <= size) {
+            const uint32_t format = Le16(data + body), count = Le16(data + body + 2), bits = Le16(data + body + 14);
+            // Integer PCM only: byte deltas mean nothing for floating-point or coded samples.
+            const bool pcm = format == 1 || format == 0xFFFE;
+            byteChannels = pcm && bits >= 8 && bits <= 32 && bits % 8 == 0 ? count * (bits / 8) : 0;
+        } else if (memcmp(data + p, "data", 4) == 0) {
+            if (byteChannels < 1 || byteChannels > 4 || body >= size) return false;
+            start = body;
+            channels = byteChannels;
+            return true;
+        }
+        p = body + length + (length & 1);
+        if (p < body) return false;
+    }
+    return false;
 }

@@ -105,7 +105,7 @@ bool TRarWriter::AddMember(const char* name, const void* data, size_t size, uint
     bool solidEmpty = Packing == TRarPacking::Solid && SolidStarted && size == 0;
     if (Packer && !directory && (size > 0 || solidEmpty)) {
         bool solid = Packing == TRarPacking::Solid && SolidStarted;
-        packed = Packer->Pack(p, size, solid);
+        packed = Packing == TRarPacking::Solid ? Packer->Pack(p, size, solid) : Packer->PackMember(p, size);
         if (Packing == TRarPacking::Solid || packed.size() < size) {
             method = kMethodNormal;
             flags |= kDictionary1M | (solid ? kFileSolid : 0);

@@ -84,7 +84,7 @@ void CInput::AcquireMouse(bool on) {
     if (!on) {
         PendingX = PendingY = PendingZ = 0;
         memset(ButtonDown, 0, sizeof ButtonDown);
-        memset(ButtonPressed, 0, sizeof ButtonPressed);
+        memset(ButtonPresses, 0, sizeof ButtonPresses);
     }
 }
 
@@ -116,7 +116,8 @@ void CInput::HandleEvent(const TWindowEvent& e) {
     case WindowEventType::MouseUp:
         if (!HasMouse || !MouseAcquired || e.Button < 0 || e.Button > 3) return;
         ButtonDown[e.Button] = e.Type == WindowEventType::MouseDown;
-        if (ButtonDown[e.Button]) ButtonPressed[e.Button] = true;
+        // More than a triple click waiting is no longer one gesture.
+        if (ButtonDown[e.Button] && ButtonPresses[e.Button] < 3) PressTimes[e.Button][ButtonPresses[e.Button]++] = e.TimeMs;
         return;
     case WindowEventType::FocusLost:
         AcquireKeyboard(false);
@@ -174,8 +175,20 @@ void CInput::ReadMouse() {
     MouseState.Z = PendingZ;
     PendingX = PendingY = PendingZ = 0;
     for (int b = 0; b < 4; b++) {
-        MouseState.Buttons[b] = (ButtonDown[b] || ButtonPressed[b]) ? 0x80 : 0;
-        ButtonPressed[b] = false;
+        const bool wasDown = MouseState.Buttons[b] & 0x80;
+        bool down = ButtonDown[b];
+        ShownPressTime[b] = 0;
+        if (ButtonPresses[b] > 0) {
+            // A press after a frame that showed the button down needs a released frame first.
+            down = !wasDown;
+            if (down) {
+                ShownPressTime[b] = PressTimes[b][0];
+                PressTimes[b][0] = PressTimes[b][1];
+                PressTimes[b][1] = PressTimes[b][2];
+                ButtonPresses[b]--;
+            }
+        }
+        MouseState.Buttons[b] = down ? 0x80 : 0;
     }
 }
 
@@ -223,5 +236,5 @@ void CInput::Release() {
     MouseState = TMouseState();
     PendingX = PendingY = PendingZ = 0;
     memset(ButtonDown, 0, sizeof ButtonDown);
-    memset(ButtonPressed, 0, sizeof ButtonPressed);
+    memset(ButtonPresses, 0, sizeof ButtonPresses);
 }

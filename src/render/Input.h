@@ -5,7 +5,8 @@
 // The window layer's events are fed in as they are pumped (HandleEvent); ReadKeyboard and
 // ReadMouse then take what arrived since the last frame. A key or button pressed and released
 // between two reads still counts as pressed in the next frame, and presses beyond the sixteen a
-// frame holds wait for the next one instead of being dropped.
+// frame holds wait for the next one instead of being dropped. A mouse button pressed several
+// times between two reads shows each press in a frame of its own, with a released frame between.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -47,6 +48,9 @@ public:
     float MouseDY() const { return HasMouse ? float(MouseState.Y) : 0.0f; }
     float MouseWheel() const { return HasMouse ? float(MouseState.Z) : 0.0f; }
     bool MouseButton(int n) const;
+    // The window system's time of the press this frame shows for button n (0: none, or not known).
+    // Clicks are told apart by when they happened, not by when a slow frame got to them.
+    uint32_t PressTimeMs(int n) const { return n >= 0 && n < 4 ? ShownPressTime[n] : 0; }
     bool KeyHeld(int code) const;
     bool KeyPressed(int code) const;
     // Held, or pressed this frame: a modifier of a quick chord can go down and up between two
@@ -81,5 +85,9 @@ private:
     std::deque<TKeyEvent> Pending;
     int32_t PendingX = 0, PendingY = 0, PendingZ = 0;
     bool ButtonDown[4] = {};
-    bool ButtonPressed[4] = {};
+    // Presses not yet shown: a double click between two slow frames is shown as press, release,
+    // press over the next frames, so the GUI still sees two clicks.
+    uint8_t ButtonPresses[4] = {};
+    uint32_t PressTimes[4][3] = {};
+    uint32_t ShownPressTime[4] = {};
 };

@@ -3,6 +3,7 @@
 // recording back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,10 @@
 #include "editor/CPropertyRollouts.h"
 #include "gui/GUI_TabControl.h"
 #include "gui/GuiDescription.h"
+#include "nodes/terrain/TNode_Terra.h"
+#include "nodes/terrain/TerraEditing.h"
+#include "platform/window/Events.h"
+#include "render/Math.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "scene/SceneCamera.h"
 #include "scene/TNode.h"
@@ -51,6 +56,9 @@ TEST(EditorGui, EveryNameTheEditorPollsIsInTheLayoutExactlyOnce) {
         if (e.path().extension() == ".cpp") sources.push_back(e.path().string());
     sources.push_back("src/editor/select/CEditorSelection.cpp");
     if (fs::exists(C_App::kTransformFile)) sources.push_back("src/editor/select/CTransformDialogs.cpp");
+    // The terrain and its modifiers poll their own panels.
+    for (const auto& e : fs::directory_iterator("src/nodes/terrain"))
+        if (e.path().filename().string().find("Panel.cpp") != std::string::npos) sources.push_back(e.path().string());
     const std::regex literal("\"(ID[A-Z]*_[A-Za-z0-9_]+)\"");
     int checked = 0;
     for (const std::string& path : sources) {
@@ -215,6 +223,61 @@ TEST_F(EditorApp, StartAndStopKeepTheSceneAndTheCamera) {
     App.Scene.StopRunning();
     EXPECT_FLOAT_EQ(App.Scene.SceneCamera.X, before.X);
     EXPECT_EQ(App.Scene.SaveSceneText(), scene);
+}
+
+// A brush stroke is recorded when the button goes up: one undo step takes the whole stroke
+// back, and nothing in the middle of it was recorded on its own.
+TEST_F(EditorApp, ATerrainStrokeIsOneUndoStep) {
+    std::string button;
+    for (const auto& b : App.TypeButtons)
+        if (b.Type == "Terrain") button = b.Button;
+    ASSERT_FALSE(button.empty());
+    Click(button.c_str());
+    auto* t = dynamic_cast<TNode_Terra*>(App.Scene.Selected);
+    ASSERT_NE(t, nullptr);
+    const std::string name = t->Name;
+    Click("IDTR_Up");
+    ASSERT_EQ(t->Mode, TNode_Terra::EditRaise);
+    TTerraPointer p;
+    p.X = p.Y = 0.5f;
+    const Vec3 at = t->Position;
+    p.View = MatrixLookAtLH({at.x, at.y + 50, at.z}, at, {0, 0, 1});
+    p.Projection = MatrixPerspectiveFovLH(0.5f, 1.0f, 1.0f, 500.0f);
+    const auto frame = [&](bool down) {
+        TWindowEvent e;
+        e.Type = down ? WindowEventType::MouseDown : WindowEventType::MouseUp;
+        e.Button = 0;
+        App.Input.HandleEvent(e);
+        App.Input.ReadMouse();
+        App.Gui.Update(0.4f, 0.5f, true);
+        p.LeftPressed = App.Gui.GetMouseState() == GuiManager::kLeftPressed;
+        p.LeftHeld = down;
+        t->EditAt(p);
+        App.Scene.Update(0.1f);
+        App.ProcessPanels();
+    };
+    const auto highest = [&](const TNode_Terra& terrain) {
+        float h = 0;
+        for (const TerraVertex& v : terrain.Grid.Vertices) h = std::max(h, v.y);
+        return h;
+    };
+    App.Input.Init(nullptr, false);  // the frame loop's start does this
+    for (bool down : {true, true, true, false}) frame(down);
+    EXPECT_GT(highest(*t), 0.2f);
+    // An edit after the stroke is a step of its own: undoing it keeps the stroke.
+    App.Gui.SetValue("IDTR_FGR", 10);
+    App.Gui.Notify(App.Gui.Find("IDTR_FGR"), GUI_EV_VALUE);
+    App.ProcessPanels();
+    ASSERT_FLOAT_EQ(t->FogR, 0.1f);
+    Click("IDCP_Undo");
+    auto* back = dynamic_cast<TNode_Terra*>(App.Scene.FindNode(name.c_str()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->FogR, 0.5f);
+    EXPECT_GT(highest(*back), 0.2f);
+    Click("IDCP_Undo");
+    back = dynamic_cast<TNode_Terra*>(App.Scene.FindNode(name.c_str()));
+    ASSERT_NE(back, nullptr) << "the terrain's creation is a step of its own";
+    EXPECT_EQ(highest(*back), 0.0f);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Keyboard and mouse from synthetic SDL events, through the window layer's translation.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <SDL.h>
 
 #include "platform/window/Events.h"
@@ -190,6 +192,35 @@ TEST_F(InputTest, MouseMovementWheelAndButtons) {
     Frame();
     EXPECT_FALSE(Input.MouseButton(0));
     EXPECT_FALSE(Input.MouseButton(7));
+
+    // Clicks between two slow frames each get a pressed frame, with a released one between, so
+    // a double click survives; more than three waiting are one triple click.
+    for (int i = 0; i < 5; i++) {
+        b.type = SDL_MOUSEBUTTONDOWN;
+        Feed(b);
+        b.type = SDL_MOUSEBUTTONUP;
+        Feed(b);
+    }
+    std::string frames;
+    for (int i = 0; i < 8; i++) {
+        Frame();
+        frames += Input.MouseButton(0) ? 'D' : 'u';
+    }
+    EXPECT_EQ(frames, "DuDuDuuu");
+    // Held across frames, let go and pressed again before the next read: released, then pressed.
+    b.type = SDL_MOUSEBUTTONDOWN;
+    Feed(b);
+    Frame();
+    b.type = SDL_MOUSEBUTTONUP;
+    Feed(b);
+    b.type = SDL_MOUSEBUTTONDOWN;
+    Feed(b);
+    frames.clear();
+    for (int i = 0; i < 3; i++) {
+        Frame();
+        frames += Input.MouseButton(0) ? 'D' : 'u';
+    }
+    EXPECT_EQ(frames, "uDD");
 }
 
 TEST_F(InputTest, LosingFocusReleasesEverythingAndAbsentDevicesAnswerNothing) {

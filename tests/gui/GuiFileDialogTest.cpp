@@ -92,6 +92,7 @@ TEST_F(GuiFileDialogTest, ListsSubfoldersAndMatchingFilesAndWalksTheTree) {
     Type("Textures");
     EXPECT_EQ(Items(), (std::vector<std::string>{"../", "t.jpg"}));
     Type("t.jpg");
+    ASSERT_FALSE(Chosen.empty());
     EXPECT_EQ(Chosen.back(), "Data/Textures/|t.jpg");
 }
 

@@ -34,6 +34,14 @@ TEST(GuiFont, WidthsComeByLinePositionPlusTwoWithinTheCell) {
     ASSERT_TRUE(font.LoadWidths(dir.Write("Many.ini", many).c_str()));
     EXPECT_EQ(font.Width(127), 5);
 
+    // The largest numbers reach the cell without wrapping round to nothing on the way.
+    font.ReadWidths("0=2147483647\n1=2147483646\n2=-2147483648\n3=30\n", "edge");
+    EXPECT_EQ(font.Width(0), 32);
+    EXPECT_EQ(font.Width(1), 32);
+    EXPECT_EQ(font.Width(2), 0);
+    EXPECT_EQ(font.Width(3), 32);
+    EXPECT_EQ(font.Width(4), 32);
+
     EXPECT_FALSE(font.LoadWidths(dir.Path("missing.ini").c_str()));
     EXPECT_EQ(font.Width(0), 32);
     EXPECT_EQ(font.Width(127), 32);

@@ -85,6 +85,37 @@ TEST_F(GuiManagerTest, ClicksCountToThreeThenStartAgain) {
     EXPECT_EQ(p->Doubles, 1);
 }
 
+TEST_F(GuiManagerTest, ClicksAreToldApartByWhenTheyHappenedNotByTheFrames) {
+    Probe* p = AddProbe(Gui.Root(), 0.1f, 0.1f, 0.2f, 0.2f);
+    auto press = [&](bool down, uint32_t at) {
+        TWindowEvent e;
+        e.Type = down ? WindowEventType::MouseDown : WindowEventType::MouseUp;
+        e.Button = 0;
+        e.TimeMs = at;
+        Input.HandleEvent(e);
+    };
+    // Two clicks 120 ms apart, both before a frame that then takes 900 ms, as on a busy
+    // machine: press, release, press over the next frames, and the second is a double click.
+    press(true, 5000);
+    press(false, 5060);
+    press(true, 5120);
+    press(false, 5180);
+    for (int i = 0; i < 4; i++) Frame(0.2f, 0.2f, 900);
+    EXPECT_EQ(p->Downs, 1);
+    EXPECT_EQ(p->Doubles, 1);
+    // Clicks far apart in time are single clicks however quickly the frames come.
+    press(true, 9000);
+    press(false, 9050);
+    Frame(0.2f, 0.2f, 1);
+    Frame(0.2f, 0.2f, 1);
+    press(true, 9800);
+    press(false, 9850);
+    Frame(0.2f, 0.2f, 1);
+    Frame(0.2f, 0.2f, 1);
+    EXPECT_EQ(p->Downs, 3);
+    EXPECT_EQ(p->Doubles, 1);
+}
+
 TEST_F(GuiManagerTest, SubFrameClickAndHeldDoubleClick) {
     Probe* p = AddProbe(Gui.Root(), 0.1f, 0.1f, 0.2f, 0.2f);
     // Pressed and released between two frames: still a press and a release.

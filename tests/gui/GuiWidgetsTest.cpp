@@ -62,6 +62,14 @@ TEST_F(GuiWidgetsTest, EditBoxTypesWhatTheLayoutSendsAndStopsAt255) {
     PressKey(DIK_BACK);
     PressKey(DIK_BACK);
     EXPECT_STREQ(e->GetText(), "Gr\xFC\xDF" "e");
+    // Three Backspaces and a letter that arrive within one slow frame: all of them count.
+    for (int i = 0; i < 3; i++) {
+        Key(DIK_BACK, true);
+        Key(DIK_BACK, false);
+    }
+    TypeText("x");
+    Frame(0, 0);
+    EXPECT_STREQ(e->GetText(), "Grx");
     for (int i = 0; i < 20; i++) TypeText("abcdefghijklmnop");
     Frame(0, 0);
     EXPECT_EQ(strlen(e->GetText()), GUI_EditBox::kMaxLength);

@@ -161,6 +161,15 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         return std::string(bytes.begin(), bytes.end());
     };
     const std::string fuzzerTga = ReadFixture("tests/image/data/tga-8192x2048-in-289-bytes.tga");
+    // Refused before the decoder sizes a buffer by the chunk's claim (it took seconds and a
+    // gigabyte under the sanitizers), which the log's reason tells apart from a later failure.
+    const std::string fuzzerPng = ReadFixture("tests/image/data/png-idat-claims-973mb.png");
+    {
+        LogCapture log;
+        TImage image;
+        EXPECT_FALSE(LoadImageFromMemory(fuzzerPng.data(), fuzzerPng.size(), "claim.png", image));
+        EXPECT_NE(log.Text().find("PNG chunk runs past the end"), std::string::npos) << log.Text();
+    }
     const Case cases[] = {
         {"text", "hello, this is not a picture at all\n"},
         {"empty", ""},
@@ -175,10 +184,12 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         {"TGA claiming more pixels than it holds", claimingMore(ImageFileType::Tga, 12, 14, 2)},
         {"BMP claiming more pixels than it holds", claimingMore(ImageFileType::Bmp, 18, 22, 4)},
         {"TGA the fuzzer found", fuzzerTga},
+        {"PNG data chunk claiming 973 MB in 119 bytes", fuzzerPng},
     };
     ASSERT_NE(jpegTooManyCodes.find("\xFF\xC4"), std::string::npos);
     ASSERT_FALSE(fuzzerJpeg.empty());
     ASSERT_FALSE(fuzzerTga.empty());
+    ASSERT_FALSE(fuzzerPng.empty());
     for (const Case& c : cases) {
         LogCapture log;
         TImage image;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "PackedTestSupport.h"
+#include "Rar20Builder.h"
 #include "packed/PackedArchive.h"
+#include "packed/TRar20Packer.h"
 #include "packed/TRarWriter.h"
 
 using namespace packedtest;
@@ -181,6 +183,108 @@ TEST(RarPacker, SolidStreamPacksEveryMemberOnceBegun) {
         EXPECT_EQ(list[i].head_flags & 0x10, i ? 0x10 : 0) << i;
     }
     ExpectBothReadersAgree(image, members);
+}
+
+// A real WAV file: RIFF header, a format chunk, an odd-sized chunk before the samples (so they
+// start off the channel grid) and a tone with a little noise in each sample channel.
+std::vector<uint8_t> WavFile(uint32_t channels, uint32_t bits, size_t frames, uint16_t format = 1) {
+    auto put16 = [](std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); };
+    auto put32 = [&](std::vector<uint8_t>& v, uint32_t x) { put16(v, x), put16(v, x >> 16); };
+    const uint32_t bytes = bits / 8, dataSize = uint32_t(frames * channels * bytes);
+    std::vector<uint8_t> out = Bytes("RIFF");
+    put32(out, 0);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, format);
+    put16(out, channels);
+    put32(out, 22050);
+    put32(out, 22050 * channels * bytes);
+    put16(out, channels * bytes);
+    put16(out, bits);
+    out.insert(out.end(), {'n', 'o', 't', 'e'});
+    put32(out, 3);
+    out.insert(out.end(), {'a', 'b', 'c', 0});  // padded to even
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, dataSize);
+    uint32_t s = 9;
+    for (size_t i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c) {
+            const double amplitude = bits == 8 ? 90 : 9000;
+            int v = int(amplitude * std::sin(double(i) * (0.021 + 0.013 * c))) + int(Lcg(s) % 7) - 3;
+            if (bits == 8) v += 128;
+            for (uint32_t k = 0; k < bytes; ++k) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+        }
+    const uint32_t riff = uint32_t(out.size() - 8);
+    for (int k = 0; k < 4; ++k) out[4 + k] = uint8_t(riff >> (8 * k));
+    return out;
+}
+
+TEST(RarPacker, WaveSamplesGoInAudioBlocksWhenThatPacksSmaller) {
+    struct Case {
+        uint32_t Channels, Bits, ByteChannels;
+    };
+    // Every count of byte channels the format has, each over several audio table blocks.
+    const Case cases[] = {{1, 8, 1}, {2, 8, 2}, {1, 16, 2}, {1, 24, 3}, {2, 16, 4}};
+    std::vector<TMember> members;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Channels) + " x " + std::to_string(c.Bits) + " bits");
+        const std::vector<uint8_t> wav = WavFile(c.Channels, c.Bits, 3 * TRar20Packer::kAudioBlockBytes / (c.ByteChannels) / 2);
+        size_t start = 0;
+        uint32_t byteChannels = 0;
+        ASSERT_TRUE(FindWaveSamples(wav.data(), wav.size(), start, byteChannels));
+        EXPECT_EQ(start, 56u);
+        EXPECT_EQ(byteChannels, c.ByteChannels);
+        TRar20Packer packer;
+        const size_t lz = packer.Pack(wav.data(), wav.size(), false).size();
+        const size_t best = packer.PackMember(wav.data(), wav.size()).size();
+        EXPECT_LT(best * 10, lz * 9) << "audio blocks should beat LZ on a tone by 10% at least";
+        members.push_back({"Data\\Sound\\tone" + std::to_string(members.size()) + ".wav", wav});
+    }
+    members.push_back({"Data\\after.txt", Text(5000)});
+    ExpectBothReadersAgree(Write(members, TRarPacking::Compress), members);
+}
+
+TEST(RarPacker, AudioBlocksCarryAnyBytesForAnyChannelCount) {
+    // Noise drives the predictor's weights to their limits; a header of LZ before the samples
+    // and none at all both hand over to audio cleanly.
+    for (uint32_t channels = 1; channels <= 4; ++channels)
+        for (size_t start : {size_t(0), size_t(45)}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels from " + std::to_string(start));
+            std::vector<uint8_t> data = Text(start);
+            const std::vector<uint8_t> noise = Noise(TRar20Packer::kAudioBlockBytes + 777, channels);
+            data.insert(data.end(), noise.begin(), noise.end());
+            TRar20Packer packer;
+            const std::vector<uint8_t> packed = packer.PackAudio(data.data(), data.size(), start, channels);
+            ASSERT_FALSE(packed.empty());
+            const std::vector<TMember> members = {{"x.raw", data}};
+            ExpectBothReadersAgree(BuildTestArchive({PackedMember("x.raw", packed, data)}), members);
+        }
+}
+
+TEST(RarPacker, OnlyIntegerPcmWithFourByteChannelsAtMostIsAudio) {
+    auto patched = [](std::vector<uint8_t> w, size_t at, std::vector<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), w.begin() + long(at));
+        return w;
+    };
+    const std::vector<uint8_t> good = WavFile(2, 16, 100);
+    struct Case {
+        const char* What;
+        std::vector<uint8_t> Data;
+    };
+    const Case refused[] = {
+        {"float samples", WavFile(1, 32, 100, 3)},
+        {"six byte channels", WavFile(2, 24, 100)},
+        {"not RIFF", patched(good, 0, {'R', 'I', 'F', 'X'})},
+        {"a chunk size past the end", patched(good, 40, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"a format chunk cut short", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+        {"no samples after the data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 56)},
+        {"data before format", patched(good, 12, {'d', 'a', 't', 'a'})},
+    };
+    for (const Case& c : refused) {
+        size_t start = 0;
+        uint32_t channels = 0;
+        EXPECT_FALSE(FindWaveSamples(c.Data.data(), c.Data.size(), start, channels)) << c.What;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The reflection pass in pixels on the GL device: a board above the water shows mirrored (below
 // the horizon) in the reflection target, one below the water is cut away by the clip plane, and
 // every vertex stage of the data tree's effects goes through the clip plane; the flat ocean, the
-// wave ocean and a projected layer on it in pixels.
+// wave ocean and the projected layers on it (one, and two multiplied at a tiling) in pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -208,6 +208,105 @@ TEST_F(WaterSurfaceGL, ProjectedLayerShowsOnTheWaves) {
     proj->X = 100;
     const auto away = Frame(32, 32);
     EXPECT_LT(away[0], 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG of one row of opaque texels, RGB each.
+std::string RowPng(std::initializer_list<std::array<uint8_t, 3>> texels) {
+    TImage image;
+    image.Allocate(ImageKind::Texture2D, PixelFormat::RGBA8, uint32_t(texels.size()), 1, 1, 1);
+    size_t i = 0;
+    for (const auto& t : texels) {
+        image.Data[i++] = t[0];
+        image.Data[i++] = t[1];
+        image.Data[i++] = t[2];
+        image.Data[i++] = 255;
+    }
+    std::vector<uint8_t> bytes;
+    EncodeImage(image, ImageFileType::Png, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Two layers on a calm sea seen from straight above: a yellow first layer over a square of 16
+// units, and a second layer of a cyan and a magenta texel multiplied into it. Where the second
+// layer's texels fall depends on its tiling; outside the square neither shows.
+class OceanProjLayersGL : public WaterSurfaceGL {
+protected:
+    void SetUp() override {
+        WaterSurfaceGL::SetUp();
+        if (HasFatalFailure()) return;
+        Ocean = Add<TNode_Ocean>("Ocean", "Sea");
+        ASSERT_NE(Ocean, nullptr);
+        Ocean->WaterColor = TColor{0, 0, 1, 1};
+        Ocean->WaveHeight = 0;  // flat and undisplaced: a pixel's world point is exact
+        Ocean->Choppy = 0;
+        Ocean->DriftX = 0;
+        Dir.Write("yellow.png", RowPng({{255, 255, 0}}));
+        Dir.Write("cyan_magenta.png", RowPng({{0, 255, 255}, {255, 0, 255}}));
+        std::unique_ptr<TNode_GFX> m(Types.CreateModifier("ProjTexture"));
+        ASSERT_NE(m, nullptr);
+        Proj = static_cast<TNode_GFX_OceanProj*>(m.get());
+        m->SetScene(&Scene);
+        m->AttachTo(Ocean);
+        Ocean->AddModifier(std::move(m));
+        const std::string folder = Dir.Path() + "/";
+        CopyText(Proj->FirstName, "yellow.png");
+        CopyText(Proj->FirstPath, folder.c_str());
+        CopyText(Proj->SecondName, "cyan_magenta.png");
+        CopyText(Proj->SecondPath, folder.c_str());
+        Proj->LoadLayers();
+        ASSERT_GE(Proj->FirstLayer.Index, 0);
+        ASSERT_GE(Proj->SecondLayer.Index, 0);
+        Proj->X = Proj->Z = 0;
+        Proj->Size = 16;
+        Proj->Angle = 0;
+    }
+    // The pixel showing the layers' first coordinate u (v = 0.5): world x = (u - 0.5) x size.
+    std::array<uint8_t, 4> AtU(float u) {
+        const Matrix vp = Device.Transforms().GetView() * Device.Transforms().GetProjection();
+        const Vec3 ndc = Vec3TransformCoord({(u - 0.5f) * Proj->Size, 0, 0}, vp);
+        const int x = int((ndc.x + 1) / 2 * float(Width));
+        const int y = int((1 - ndc.y) / 2 * float(Height));
+        return Frame(x, y);
+    }
+    TNode_Ocean* Ocean = nullptr;
+    TNode_GFX_OceanProj* Proj = nullptr;
+};
+
+TEST_F(OceanProjLayersGL, SecondLayerMultipliesIntoTheFirstAtItsTiling) {
+    struct Case {
+        bool Second;
+        float Tile, U;
+        int R, G, B;  // expected, each within 40
+    };
+    const Case cases[] = {
+        {false, 1, 0.25f, 255, 255, 0},  // the first layer alone
+        {false, 1, 0.75f, 255, 255, 0},
+        {true, 1, 0.25f, 0, 255, 0},  // yellow x cyan
+        {true, 1, 0.75f, 255, 0, 0},  // yellow x magenta
+        {true, 2, 0.375f, 255, 0, 0},  // tiled twice: the magenta texel comes at three eighths
+        {true, 2, 0.125f, 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        Proj->UseSecondLayer = c.Second;
+        Proj->SecondLayerTile = c.Tile;
+        const auto p = AtU(c.U);
+        const std::string what = std::string(c.Second ? "two layers" : "one layer") + " tile " +
+                                 std::to_string(c.Tile) + " u " + std::to_string(c.U);
+        EXPECT_NEAR(p[0], c.R, 40) << what;
+        EXPECT_NEAR(p[1], c.G, 40) << what;
+        EXPECT_NEAR(p[2], c.B, 40) << what;
+    }
+    // Outside the square the sea shows through both layers.
+    for (bool second : {false, true}) {
+        Proj->UseSecondLayer = second;
+        const auto p = AtU(-0.1f);
+        EXPECT_LT(p[0], 100) << second;
+        EXPECT_LT(p[1], 100) << second;
+    }
 }
 
 }  // namespace

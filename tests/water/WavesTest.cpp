@@ -74,10 +74,14 @@ TEST(OceanWaves, InverseTransformMatchesThePlainDFT) {
         row = NaiveInverse(row);
         std::copy(row.begin(), row.end(), grid.begin() + r * N);
     }
-    TOceanWaves::InverseFFT2D(re.data(), im.data());
-    for (int i = 0; i < N * N; ++i) {
-        ASSERT_NEAR(re[i], grid[i].real(), 1e-10) << i;
-        ASSERT_NEAR(im[i], grid[i].imag(), 1e-10) << i;
+    // Both builds of the fast kernel: the wide one where the CPU has it, and the baseline.
+    for (bool wide : {true, false}) {
+        std::vector<double> r = re, m = im;
+        TOceanWaves::InverseFFT2D(r.data(), m.data(), wide);
+        for (int i = 0; i < N * N; ++i) {
+            ASSERT_NEAR(r[i], grid[i].real(), 1e-10) << i << (wide ? " wide" : " baseline");
+            ASSERT_NEAR(m[i], grid[i].imag(), 1e-10) << i << (wide ? " wide" : " baseline");
+        }
     }
 }
 

@@ -93,6 +93,23 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     ASSERT_NE(stats, nullptr);
     EXPECT_GT(stats->PresentBlits, 0u);
     EXPECT_EQ(stats->PresentPasses, 0u);
+    // A plain copy at that: the frame is kept in the window's byte order. Reads still give
+    // R, G, B, A, the right way up.
+    EXPECT_TRUE(stats->BackInWindowOrder);
+    struct Probe {
+        int x, y;
+        uint8_t r, g, b;
+    };
+    for (const Probe& probe : {Probe{100, 150, 0, 255, 0}, Probe{100, 450, 255, 0, 0}, Probe{700, 150, 255, 0, 0}}) {
+        uint8_t shown[4], drawn[4];
+        ASSERT_TRUE(device.Gfx()->ReadFrontBuffer(probe.x, probe.y, 1, 1, shown));
+        ASSERT_TRUE(device.Gfx()->ReadPixels(GfxSurface(), probe.x, probe.y, 1, 1, drawn));
+        for (const uint8_t* p : {shown, drawn}) {
+            EXPECT_EQ(p[0], probe.r) << probe.x << "," << probe.y;
+            EXPECT_EQ(p[1], probe.g) << probe.x << "," << probe.y;
+            EXPECT_EQ(p[2], probe.b) << probe.x << "," << probe.y;
+        }
+    }
 
     // Brightness 0 shows full levels as 56 * 255 / 256; the ramp pass draws into the window the
     // right way up, and the frame read back is the one the window got.
@@ -108,6 +125,32 @@ TEST_F(WindowTest, TheFrameShowsInTheWindowThroughTheGammaRamp) {
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[1], 0x37);
     buffers.Release();
+    device.Release();
+}
+
+// The multisampled frame resolves into a back buffer of the window's order, not its own.
+TEST_F(WindowTest, AMultisampledFrameReachesTheWindowInItsColours) {
+    CWindow window;
+    ASSERT_TRUE(window.Create("Tavik multisample test", 320, 240));
+    window.SetPosition(0, 0);
+    CGLBackend backend;
+    CRenderDevice device(backend);
+    ASSERT_EQ(device.InitD3D(), 0u);
+    device.Video().Settings.Windowed = 1;
+    device.Video().Settings.MultiSampleType = 4;
+    ASSERT_EQ(device.CreateDevice(&window), 0);
+    ASSERT_EQ(device.Gfx()->Params().MultiSampleType, 4u) << "no 4x multisampling";
+    unsigned long id = window.NativeId();
+    EXPECT_TRUE(PumpUntil([&] {
+        device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF2040C0, 1.0f);
+        device.Present();
+        return Screen.Pixel(id, 400, 300) == 0x2040C0;
+    })) << std::hex << Screen.Pixel(id, 400, 300);
+    uint8_t p[4];
+    ASSERT_TRUE(device.Gfx()->ReadFrontBuffer(400, 300, 1, 1, p));
+    EXPECT_EQ(p[0], 0x20);
+    EXPECT_EQ(p[1], 0x40);
+    EXPECT_EQ(p[2], 0xC0);
     device.Release();
 }
 

@@ -10,21 +10,9 @@
 #include <vector>
 
 #include "app/TypeTable.h"
-#include "editor/export/SaverExport.h"
-#include "editor/export/UsedMedia.h"
-#include "mesh/CClipLoader.h"
-#include "mesh/CMeshManager.h"
-#include "mesh/CMeshRenderer.h"
-#include "platform/Log.h"
-#include "platform/gfx/RecordingDevice.h"
-#include "platform/window/Displays.h"
-#include "render/BufferManager.h"
-#include "render/CEffectManager.h"
-#include "render/CTextureManager.h"
-#include "render/RenderDevice.h"
+#include "editor/export/HeadlessExport.h"
 #include "scene/TScene.h"
 #include "scene/TTypeRegistry.h"
-#include "sound/CSoundManager.h"
 
 namespace fs = std::filesystem;
 
@@ -60,17 +48,6 @@ std::string FindFile(const std::string& given, const fs::path& work, const char*
     if (fs::is_regular_file(given, ec)) return fs::absolute(given, ec).string();
     fs::path other = work / folder / given;
     if (fs::is_regular_file(other, ec)) return fs::absolute(other, ec).string();
-    return {};
-}
-
-std::string DefaultSaver() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (const char* relative : {"tavik-saver", "../../src/app/tavik-saver"}) {
-        fs::path p = self.parent_path() / relative;
-        if (fs::is_regular_file(p, ec)) return fs::weakly_canonical(p, ec).string();
-    }
     return {};
 }
 
@@ -110,89 +87,26 @@ int main(int argc, char** argv) {
         fprintf(stderr, "tavik-export: cannot find the scene %s\n", positional[0].c_str());
         return 1;
     }
-    TExportSettings settings;
+    THeadlessExportJob job;
+    job.ScenePath = scenePath;
+    job.DataOnly = dataOnly;
     if (!dataOnly) {
-        const std::string ini = FindFile(positional[1], workPath, "SaverData");
-        std::string why;
-        if (ini.empty() || !ReadExportSettings(ini.c_str(), settings, &why)) {
-            fprintf(stderr, "tavik-export: %s\n", ini.empty() ? ("cannot find the settings " + positional[1]).c_str() : why.c_str());
+        job.IniPath = FindFile(positional[1], workPath, "SaverData");
+        if (job.IniPath.empty()) {
+            fprintf(stderr, "tavik-export: cannot find the settings %s\n", positional[1].c_str());
             return 1;
         }
     }
-    if (options.SaverProgram.empty()) options.SaverProgram = DefaultSaver();
+    if (options.SaverProgram.empty()) options.SaverProgram = SaverBesideProgram();
     else options.SaverProgram = fs::absolute(options.SaverProgram, ec).string();
+    job.Options = options;
     // The managers read relative to the working folder, as in the editor.
     if (chdir(workPath.c_str()) != 0) {
         fprintf(stderr, "tavik-export: cannot enter %s\n", workPath.c_str());
         return 1;
     }
-
     TTypeRegistry types;
     RegisterAllTypes(types);
     TScene scene(types);
-    DisplaySource previous = SetDisplaySource([] { return VirtualDisplays(); });
-    CRecordingBackend backend;
-    CRenderDevice device(backend);
-    device.InitD3D();
-    device.Video().Settings.Windowed = 1;
-    device.OffscreenWidth = device.OffscreenHeight = 64;
-    if (device.CreateDevice(nullptr) != 0) {
-        fprintf(stderr, "tavik-export: the recording device cannot start\n");
-        return 1;
-    }
-    CBufferManager buffers(device);
-    CTextureManager textures(device);
-    CEffectManager effects;
-    CMeshRenderer renderer(device, buffers, &textures);
-    CMeshManager meshes;
-    CClipLoader clips;
-    CSoundManager sound;
-    if (!sound.InitLoopback(44100)) {
-        fprintf(stderr, "tavik-export: the sound manager cannot start, so the scene's sounds cannot be found\n");
-        return 1;
-    }
-    effects.SetDevice(device.Gfx());
-    effects.LoadAll();
-    textures.Init(FMT_X8R8G8B8);
-    meshes.SetDevice(&renderer);
-    TSceneServices services;
-    services.Transforms = &device.Transforms();
-    services.Device = &device;
-    services.Buffers = &buffers;
-    services.Textures = &textures;
-    services.Effects = &effects;
-    services.Meshes = &meshes;
-    services.Clips = &clips;
-    services.MeshRenderer = &renderer;
-    services.Sound = &sound;
-    scene.SetServices(services);
-
-    int result = 1;
-    if (scene.LoadScene(scenePath.c_str()) != 0) {
-        fprintf(stderr, "tavik-export: cannot load the scene %s\n", scenePath.c_str());
-    } else {
-        TExportReport report;
-        const TExportSource source = ExportSourceOf(scene);
-        bool ok = dataOnly ? ExportData(source, options, report) : ExportScreensaver(settings, source, options, report);
-        for (const std::string& f : report.Failures) fprintf(stderr, "tavik-export: %s\n", f.c_str());
-        for (const std::string& f : report.Excluded) printf("left out (editor media): %s\n", f.c_str());
-        if (ok) {
-            printf("wrote %s: %zu files, %llu bytes", report.Output.c_str(), report.Files,
-                   static_cast<unsigned long long>(report.UnpackedBytes));
-            if (!dataOnly) printf(" packed into %llu", static_cast<unsigned long long>(report.ArchiveBytes));
-            printf("\n");
-            result = 0;
-        } else {
-            fprintf(stderr, "tavik-export: export failed\n");
-        }
-    }
-    scene.Clear();
-    scene.SetServices({});
-    meshes.SetDevice(nullptr);
-    effects.Release();
-    textures.FreeAll();
-    buffers.Release();
-    device.Release();
-    SetDisplaySource(previous);
-    return result;
+    return RunHeadlessExport(scene, job, "tavik-export");
 }

@@ -209,7 +209,11 @@ void TNode_GFX_TerraDecal::PlaceDecal(int index, const Vec3& worldPosition, cons
         else if (axisX.z < 0) a += 360;
         d.angle = a;
     }
-    d.dx = d.dz = SaneSize(scale);
+    // The manipulator scales uniformly: a decal keeps its proportions (a square one stays
+    // square; a longer one loaded from a file is not squashed by a move).
+    const float dx = SaneSize(scale);
+    d.dz = SaneSize(d.dz * dx / SaneSize(d.dx));
+    d.dx = dx;
     RebuildDecal(index);
 }
 

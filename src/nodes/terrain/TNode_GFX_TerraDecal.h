@@ -40,6 +40,25 @@ public:
     void Render() override;
     void CopyFieldsFrom(const TNode_GFX_TerraDecal& other);
 
+    // ---- editor panel "IDD_TerraDecals", picking and the manipulator (TNode_GFX_TerraDecalPanel.cpp) ----
+    static constexpr const char* kPanel = "IDD_TerraDecals";
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void RefreshPanel() override;
+    void OnViewportClick(int x, int y) override;
+    // The manipulator on the selected decal: at its centre 0.5 above the ground, turned by its
+    // angle, scaled by dx; off when no decal is selected.
+    void PushToManipulator() override;
+    // What the manipulator moved, turned or scaled goes to the selected decal; nothing when it
+    // still holds what was pushed.
+    void PullFromManipulator() override;
+    // While editing: a held button over the view (no handle dragged) selects the decal under
+    // the pointer, or none.
+    void PickAt(const struct TTerraPointer& pointer);
+    void SetEditing(bool on);
+    void Select(int index);
+    void FillPanel();
+
     // ---- editing ----
     // A decal at the origin, 1 x 1, angle 0, alpha 1; selected. Returns its index.
     int AddDecal();
@@ -72,4 +91,7 @@ private:
     void FreeBuffer(TerraDecal& d);
     int SeenVersion = -1;
     const void* BufferSource = nullptr;
+    // What the manipulator held after the last push or pull.
+    Vec3 PushedPosition{0, 0, 0}, PushedAxis{1, 0, 0};
+    float PushedScale = 1;
 };

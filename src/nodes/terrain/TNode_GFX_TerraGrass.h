@@ -39,6 +39,17 @@ public:
     void Render() override;
     void CopyFieldsFrom(const TNode_GFX_TerraGrass& other);
 
+    // ---- editor panel and painting (TNode_GFX_TerraGrassPanel.cpp) ----
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void RefreshPanel() override;
+    void OnViewportClick(int x, int y) override;
+    // While editing: the vertex under the pointer is picked (and marked); a press over the view
+    // sets its clump count of the current type to the brush value.
+    void PaintAt(const struct TTerraPointer& pointer);
+    void SetEditing(bool on);
+    void FillPanel();
+
     // ---- editing ----
     // Appends a type with the texture and makes it current.
     int AddType(const char* texName);

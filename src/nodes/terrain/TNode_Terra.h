@@ -53,6 +53,21 @@ public:
     void Update(float dt) override;
     void Render() override;
 
+    // ---- editor panel "IDD_Terra" and brush strokes (TNode_TerraPanel.cpp) ----
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+    void OnViewportClick(int x, int y) override;
+    void PushToManipulator() override;
+    void OnStart() override;
+    // One call of the pointer while a brush mode is on: the brush follows the pointer, a press
+    // over the view starts a stroke, a release ends it; paint re-picks at every call of a
+    // stroke, raise and lower keep the cells of its first pick.
+    void EditAt(const struct TTerraPointer& pointer);
+    // Raise, lower or paint; choosing the mode that is on turns brushing off.
+    void ToggleEditMode(int mode);
+    void FillPanel();
+
     // ---- editing (the editor's panel and pointer call these) ----
     // Appends a user material and makes it current; false (logged) when all slots are taken.
     bool AddMaterial(const char* fileName);

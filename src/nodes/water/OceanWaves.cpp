@@ -25,68 +25,6 @@ void GaussianPair(double& a, double& b) {
     b = u2 * f;
 }
 
-// Twiddle factors of each stage in the order the butterflies use them, from the half-angle
-// recurrence of the one-dimensional transform, so both forms give the same numbers.
-struct TTwiddles {
-    double Re[kN] = {}, Im[kN] = {};  // stage l starts at 2^l - 1
-    int Reverse[kN] = {};
-    TTwiddles() {
-        double c1 = -1, c2 = 0;
-        for (int l = 0, l1 = 1; l < TOceanWaves::kLog2N; ++l, l1 <<= 1) {
-            double u1 = 1, u2 = 0;
-            for (int j = 0; j < l1; ++j) {
-                Re[l1 - 1 + j] = u1;
-                Im[l1 - 1 + j] = u2;
-                const double z = u1 * c1 - u2 * c2;
-                u2 = u1 * c2 + u2 * c1;
-                u1 = z;
-            }
-            c2 = std::sqrt((1 - c1) / 2);
-            c1 = std::sqrt((1 + c1) / 2);
-        }
-        for (int i = 0; i < kN; ++i) {
-            int r = 0;
-            for (int b = 0; b < TOceanWaves::kLog2N; ++b) r |= ((i >> b) & 1) << (TOceanWaves::kLog2N - 1 - b);
-            Reverse[i] = r;
-        }
-    }
-};
-const TTwiddles kTwiddles;
-
-// One transform along the rows' index for all 32 columns at once: whole rows are swapped and
-// combined, which the compiler turns into vector work.
-void TransformColumns(double* re, double* im) {
-    for (int i = 0; i < kN; ++i) {
-        const int r = kTwiddles.Reverse[i];
-        if (i < r) {
-            for (int c = 0; c < kN; ++c) {
-                std::swap(re[i * kN + c], re[r * kN + c]);
-                std::swap(im[i * kN + c], im[r * kN + c]);
-            }
-        }
-    }
-    for (int l1 = 1; l1 < kN; l1 <<= 1) {
-        const int l2 = l1 << 1;
-        for (int j = 0; j < l1; ++j) {
-            const double u1 = kTwiddles.Re[l1 - 1 + j], u2 = kTwiddles.Im[l1 - 1 + j];
-            for (int i = j; i < kN; i += l2) {
-                double* __restrict ar = re + i * kN;
-                double* __restrict ai = im + i * kN;
-                double* __restrict br = re + (i + l1) * kN;
-                double* __restrict bi = im + (i + l1) * kN;
-                for (int c = 0; c < kN; ++c) {
-                    const double t1 = u1 * br[c] - u2 * bi[c];
-                    const double t2 = u1 * bi[c] + u2 * br[c];
-                    br[c] = ar[c] - t1;
-                    bi[c] = ai[c] - t2;
-                    ar[c] += t1;
-                    ai[c] += t2;
-                }
-            }
-        }
-    }
-}
-
 void Transpose(double* m) {
     for (int i = 0; i < kN; ++i)
         for (int j = i + 1; j < kN; ++j) std::swap(m[i * kN + j], m[j * kN + i]);
@@ -142,17 +80,10 @@ void TOceanWaves::InverseFFT(int log2n, double* x, double* y) {
     }
 }
 
-void TOceanWaves::InverseFFT2DTransposedIn(double* re, double* im) {
-    TransformColumns(re, im);
+void TOceanWaves::InverseFFT2D(double* re, double* im, bool wideVectors) {
     Transpose(re);
     Transpose(im);
-    TransformColumns(re, im);
-}
-
-void TOceanWaves::InverseFFT2D(double* re, double* im) {
-    Transpose(re);
-    Transpose(im);
-    InverseFFT2DTransposedIn(re, im);
+    InverseFFT2DTransposedIn(re, im, wideVectors);
 }
 
 void TOceanWaves::FillIndices(uint16_t* out) {

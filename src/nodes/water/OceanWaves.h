@@ -36,11 +36,12 @@ public:
     // The in-place radix-2 inverse transform (exponent +, no 1/n) of n = 2^log2n points.
     static void InverseFFT(int log2n, double* re, double* im);
     // Columns first, then rows, over kN x kN row-major arrays.
-    static void InverseFFT2D(double* re, double* im);
+    static void InverseFFT2D(double* re, double* im, bool wideVectors = true);
     // The same transform of a spectrum stored transposed (element (i, j) at j * 32 + i), giving
-    // the normal layout: one transposition instead of two, since the order of the two passes
-    // does not change the result.
-    static void InverseFFT2DTransposedIn(double* re, double* im);
+    // the normal layout: the order of the two passes does not change the result, so the
+    // spectrum is written transposed and no transposition pass runs. OceanFFT.cpp; wideVectors
+    // false keeps to the baseline instruction set even where AVX2 is there (tests run both).
+    static void InverseFFT2DTransposedIn(double* re, double* im, bool wideVectors = true);
     // Triangles (f, f+1, f+34), (f, f+34, f+33) for every cell.
     static void FillIndices(uint16_t* out);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/GuiManager.h"
 #include "nodes/env/ColorBytes.h"
 #include "nodes/water/OceanWaves.h"
 #include "nodes/water/WaterReflection.h"
@@ -226,4 +227,8 @@ void TNode_FlatOcean::RenderFixed() {
     }
     s.Transforms->SetWorld(Matrix());
     if (s.Textures) s.Textures->Bind(0, -1);
+}
+
+void TNode_FlatOcean::ShowPanel(bool show) {
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_FlatOcean", show);
 }

@@ -41,6 +41,8 @@ public:
     void OnServicesChanged() override;
     void Update(float dt) override;
     void Render() override;
+    // Shows or hides "IDD_FlatOcean"; its values are edited in the property rollouts.
+    void ShowPanel(bool show) override;
 
     bool ShaderPath() const;
     // Tile (tx, tz), each 0..13, around the scene camera.

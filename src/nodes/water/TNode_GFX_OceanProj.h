@@ -2,6 +2,8 @@
 // "ProjTexture" (a modifier of "Ocean" nodes): lays one or two textures (an island's shadow, a
 // platform, foam) onto the wave surface in a square of side `size` around (x, z), rotated by
 // `angle`, over the 3 x 3 ocean tiles around the ocean's origin (render layer 11).
+#include <memory>
+
 #include "render/CTextureManager.h"
 #include "render/MathTypes.h"
 #include "scene/TNode.h"
@@ -23,6 +25,16 @@ public:
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
     void OnServicesChanged() override;
     void Render() override;
+    // The manipulator stands at (x, water level + 0.5, z), scaled by size and turned by -angle
+    // about y; pulling takes x, z, size and the angle of its turned x axis back.
+    void PushToManipulator() override;
+    void PullFromManipulator() override;
+    // Panel "IDD_OceanProj" (TNode_GFX_OceanProjPanel.cpp).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void RefreshPanel() override;
+    // A layer file chosen in the data-file dialog: 0 first, 1 second.
+    void SetLayerFile(int layer, const char* folder, const char* file);
     void CopyFieldsFrom(const TNode_GFX_OceanProj& other);
     void LoadLayers();
     // The ocean tile (tx, tz), each 0..2, the layers are drawn over.
@@ -38,4 +50,9 @@ public:
     float Angle = 0;
     float SecondLayerTile = 1.0f;
     TTextureHandle FirstLayer, SecondLayer;
+
+private:
+    // Held by the file dialogs this modifier opened: a choice that arrives after it is gone is
+    // dropped.
+    std::shared_ptr<int> PanelToken = std::make_shared<int>(0);
 };

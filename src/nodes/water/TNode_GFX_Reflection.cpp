@@ -1,5 +1,6 @@
 #include "nodes/water/TNode_GFX_Reflection.h"
 
+#include "gui/GuiManager.h"
 #include "nodes/water/WaterReflection.h"
 #include "scene/TScene.h"
 
@@ -11,4 +12,8 @@ void TNode_GFX_Reflection::AttachTo(TNode* owner) {
 
 void TNode_GFX_Reflection::Detach() {
     if (Scene && Owner) Scene->RemoveFromTypeIndex(Owner, kReflectedGeometry);
+}
+
+void TNode_GFX_Reflection::ShowPanel(bool show) {
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_Reflection", show);
 }

@@ -7,4 +7,6 @@ class TNode_GFX_Reflection : public TNode_GFX {
 public:
     void AttachTo(TNode* owner) override;
     void Detach() override;
+    // Shows or hides "IDD_Reflection"; there is nothing to edit.
+    void ShowPanel(bool show) override;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gui/GuiManager.h"
 #include "nodes/env/CommandNumbers.h"
 #include "nodes/water/WaterReflection.h"
 #include "platform/Text.h"
@@ -289,4 +290,8 @@ void TNode_Ocean::Command(const char* name, int count, const TCommandParam* para
         return;
     }
     TNode::Command(name, count, params);
+}
+
+void TNode_Ocean::ShowPanel(bool show) {
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_Ocean", show);
 }

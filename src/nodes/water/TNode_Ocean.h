@@ -38,6 +38,8 @@ public:
     void OnServicesChanged() override;
     void Update(float dt) override;
     void Render() override;
+    // Shows or hides "IDD_Ocean"; its values are edited in the property rollouts.
+    void ShowPanel(bool show) override;
     void OnStart() override;
     void OnStop() override;
     // "setWave", "setDir", "setRefl"; the rest go to the base node.

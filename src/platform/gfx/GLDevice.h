@@ -13,6 +13,9 @@ struct GfxGLStats {
     uint64_t ProgramLinks = 0;
     uint64_t PresentPasses = 0;  // gamma ramp passes drawn by Present
     uint64_t PresentBlits = 0;   // frames copied to the window without a pass
+    // The back buffer is stored in a window's byte order (B, G, R, A), so the present blit copies
+    // without converting a pixel. Only devices with a window store it so.
+    bool BackInWindowOrder = false;
 };
 
 class CGLBackend : public IGfxBackend {

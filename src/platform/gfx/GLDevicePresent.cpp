@@ -22,7 +22,14 @@ bool CGLDevice::CreateBackBuffer() {
     glActiveTexture(GL_TEXTURE16);
     glGenTextures(1, &BackColor);
     glBindTexture(GL_TEXTURE_2D, BackColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // With a window the frame is stored B, G, R, A like the window's pixels: Mesa picks its
+    // storage for an unsized format from the layout given here, and in the window's own order the
+    // present blit is a plain copy (llvmpipe otherwise converts every pixel through a shader,
+    // ~1.8 ms at 800 x 600). Off-screen the frame goes to reads, which want R, G, B, A (a whole
+    // frame read in the other order costs ~0.6 ms more).
+    const bool window = CreateParams.Window && CreateParams.Window->Handle();
+    if (window) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -35,6 +42,12 @@ bool CGLDevice::CreateBackBuffer() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, HasStencil(BackDepthFormat) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                               GL_RENDERBUFFER, BackDepth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // The layout GL reads fastest is the one it stores.
+    GLint order = 0;
+    if (ok) glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &order);
+    Counters.BackInWindowOrder = order == GL_BGRA;
+    if (ok && window && !Counters.BackInWindowOrder)
+        Log().Write("The back buffer is not stored in the window's order: every present converts the frame");
     if (Samples) {
         glGenRenderbuffers(1, &MsColor);
         glBindRenderbuffer(GL_RENDERBUFFER, MsColor);

@@ -53,6 +53,7 @@ bool TranslateEvent(const SDL_Event& e, TWindowEvent& out) {
         out.X = e.button.x;
         out.Y = e.button.y;
         out.Button = ButtonFromSdl(e.button.button);
+        out.TimeMs = e.button.timestamp;
         return out.Button >= 0;
     case SDL_MOUSEWHEEL: {
         out.Type = WindowEventType::MouseWheel;

@@ -36,6 +36,7 @@ struct TWindowEvent {
     int Wheel = 0;         // 120 per notch, positive away from the user
     int Width = 0, Height = 0;
     char Text[32] = {};    // TextInput: UTF-8, zero-terminated
+    uint32_t TimeMs = 0;   // mouse buttons: the window system's time of the event, 0 when unknown
 };
 
 // Calls handler for every waiting event, in order. Returns the number of events.
