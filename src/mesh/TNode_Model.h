@@ -7,6 +7,7 @@
 // The mesh object is shared with every other node showing the same file, so each use (update,
 // draw, locator) puts this node's instance state on it first and takes the animation off after.
 #include <memory>
+#include <string>
 
 #include "mesh/CMeshManager.h"
 #include "mesh/TAnimGraph.h"
@@ -57,6 +58,24 @@ public:
     bool LocatorFrame(int index, Matrix& out);
 
     float Alpha() const { return Color[3]; }
+
+    // ---- editor panel "IDD_EMD" (TNode_ModelPanel.cpp) ----
+    static constexpr const char* kPanel = "IDD_EMD";
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+    // What the panel's file dialogs do with a chosen file (folder from the working directory,
+    // with a trailing "/"). A graph must lie under "Data/Meshes/", where the scene file looks
+    // for it; one elsewhere is refused (false, a log line).
+    void OnMeshChosen(const std::string& folder, const std::string& file);
+    bool OnAnimGraphChosen(const std::string& folder, const std::string& file);
+    // The size at which the mesh shows at scale 1; false when no mesh is loaded.
+    bool SetOwnSize();
+    // The centre of the mesh's raw box, where it was authored; false when no mesh is loaded.
+    bool MoveToAuthoredPlace();
+    void ResetRotation();
+    // The rotate tool turns the model (it writes its rotation among its own keys).
+    void PullFromManipulator() override;
 
     TMeshHandle MeshHandle;
     char AnimGraphName[128] = {};

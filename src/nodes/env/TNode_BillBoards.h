@@ -5,6 +5,7 @@
 // geometry. The editing operations (add in front of the camera, delete, step through, apply to
 // all) live here, apart from any panel, and check every index they are given or hold.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "render/CTextureManager.h"
@@ -81,6 +82,25 @@ public:
     // Moves the selected board to a world point (the manipulator's); false with no selection.
     bool MoveSelectedTo(const Vec3& world);
 
+    // ---- editor (TNode_BillBoardsPanel.cpp) ----
+    // The nearest board under the point (x, y) of the view (fractions, y down): the pointer
+    // inside the screen rectangle of the board's centre offset by -size and +size in view x and
+    // y, at a view depth between 0 and kMaxPickDepth. -1 when none is.
+    static constexpr float kMaxPickDepth = 500000.0f;
+    int PickBoard(float x, float y, const Matrix& view, const Matrix& projection) const;
+    // A press in the 3D view, not over a panel nor on a grabbed handle, selects the board under
+    // it; while it does the click is the node's own (TypeFlag), so no other node is picked.
+    void OnViewportClick(int x, int y) override;
+    // With a board selected the manipulator carries that board; otherwise the whole node.
+    void PushToManipulator() override;
+    void PullFromManipulator() override;
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    // The typed size and power into the selected board (when they were edited and parse),
+    // the overall power from its slider.
+    void ApplyPanel() override;
+    bool OnTextureChosen(const std::string& folder, const std::string& file);
+
     std::vector<BillBoard> Boards;
     char TexName[128] = "particle.jpg";
     TTextureHandle Texture;
@@ -98,4 +118,8 @@ private:
     const CTextureManager* TextureSource = nullptr;
     CBufferManager* BufferSource = nullptr;
     uint32_t BufferVertices = 0;
+    // The texts last put into the size and power boxes: only a text the user changed is taken.
+    char ShownSize[32] = {};
+    char ShownPower[32] = {};
+    void ShowBoardValues();
 };

@@ -8,6 +8,8 @@ public:
     TNode_DirectionLight();
     // Also says, once, when the scene now has more directional lights than are used.
     void Init() override;
+    // The rotate tool turns the light (it writes its rotation itself).
+    void PullFromManipulator() override;
     void WriteProperties(TSceneWriter& writer) override;
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
 };

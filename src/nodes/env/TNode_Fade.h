@@ -25,6 +25,12 @@ public:
     // "appear" and "vanish" (time in seconds, at least 0.01); the rest go to the base node.
     void Command(const char* name, int count, const TCommandParam* params) override;
 
+    // The panel "IDD_Fade": colour sliders (channel = 0.01 x position) and the swatch that
+    // opens the colour picker (TNode_FadePanel.cpp).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+
     float R = 1, G = 1, B = 1;
     float Opacity = 0;
     bool FadingIn = false;

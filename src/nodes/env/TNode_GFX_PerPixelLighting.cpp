@@ -1,5 +1,6 @@
 #include "nodes/env/TNode_GFX_PerPixelLighting.h"
 
+#include "gui/GuiManager.h"
 #include "mesh/CMeshRenderer.h"
 #include "mesh/TEMDMesh.h"
 #include "mesh/TNode_Model.h"
@@ -59,4 +60,8 @@ void TNode_GFX_PerPixelLighting::Render() {
 
     t.SetWorld(Matrix::Identity());
     mesh->AttachAnimation(nullptr);
+}
+
+void TNode_GFX_PerPixelLighting::ShowPanel(bool show) {
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_PPLight", show);
 }

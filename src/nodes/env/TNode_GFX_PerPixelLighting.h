@@ -11,4 +11,6 @@ public:
     // Gives the model its drawing back.
     void Detach() override;
     void Render() override;
+    // "IDD_PPLight" has nothing to edit: it is only shown and hidden.
+    void ShowPanel(bool show) override;
 };

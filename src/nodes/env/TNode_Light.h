@@ -14,6 +14,12 @@ public:
     void Update(float dt) override;
     void Render() override;
 
+    // The panel "IDD_" + type name: three colour sliders (channel = 0.01 x position) and a
+    // swatch that opens the colour picker (TNode_LightPanel.cpp).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+
     const float* LightColor() const override { return Color; }
     const char* TypeName() const { return Type; }
     const char* MarkerMesh() const { return Marker; }

@@ -4,6 +4,7 @@
 // colour, spin speed and half size; the effect "Particals" turns the corners to the camera and
 // spins them, blending additively or (UseAlpha) as ordinary transparency.
 #include <cstdint>
+#include <string>
 
 #include "nodes/env/TParticleEmitter.h"
 #include "render/CTextureManager.h"
@@ -42,6 +43,14 @@ public:
     void Render() override;
 
     void LoadTexture(const char* name);
+
+    // The panels "IDD_ParticaleEmmiter" ("IDPRE_") and "IDD_ParticaleBoxEmmiter" ("IDPRBE_"):
+    // texture preview and file, the alpha check box (TNode_ParticaleEmmiterPanel.cpp).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+    // A texture chosen in the data-file dialog; false for one outside "Data/Textures/".
+    bool OnTextureChosen(const std::string& folder, const std::string& file);
     // Writes six vertices per live particle seen by view (slot order, none at view depth exactly
     // 0) and returns the number of quads; out holds room for kVertexCount vertices.
     int BuildVertices(TParticleVertex* out, const Matrix& view);

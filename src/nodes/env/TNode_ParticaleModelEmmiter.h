@@ -17,5 +17,12 @@ public:
     // The model node named ModelName (any letter case) in the scene's "Model" index, or null.
     TNode_Model* FindModel() const;
 
+    // The panels "IDD_ParticaleModelEmmiter" ("IDPRMD_") and "IDD_ParticaleModelBoxEmmiter"
+    // ("IDPRMDB_"): a slider per parameter and the model's name from the scene's models
+    // (TNode_ParticaleModelEmmiterPanel.cpp).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+
     char ModelName[128] = {};
 };

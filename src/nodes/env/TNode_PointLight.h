@@ -11,5 +11,10 @@ public:
     void WriteProperties(TSceneWriter& writer) override;
     void ReadProperties(const tinyxml2::XMLElement* properties) override;
 
+    // The light's panel and "IDPL_Radius" (radius = 0.5 x position).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    void ApplyPanel() override;
+
     float Radius = 10.0f;
 };

@@ -1,5 +1,6 @@
 #include "nodes/env/TNode_PostEff_Glow.h"
 
+#include "gui/GuiManager.h"
 #include "render/CPostProcess.h"
 #include "scene/TScene.h"
 
@@ -50,6 +51,14 @@ void TNode_PostEff_Glow::SetActive(bool active) {
 }
 
 void TNode_PostEff_Glow::OnPanelEvent() { PushValues(); }
+
+void TNode_PostEff_Glow::ShowPanel(bool show) {
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_PostEff_Glow", show);
+}
+
+void TNode_PostEff_Glow::PushToManipulator() {
+    if (Scene) Scene->Manipulator.Enabled = false;
+}
 
 void TNode_PostEff_Glow::PushValues() {
     CPostProcess* chain = ServicesOf(Scene).PostProcess;

@@ -21,6 +21,10 @@ public:
     // Stores the flag and switches the entry; activating also hands over the current values.
     void SetActive(bool active) override;
     void OnPanelEvent() override;
+    // "IDD_PostEff_Glow" holds only the property rollouts.
+    void ShowPanel(bool show) override;
+    // The glow has no place in the world: no handles.
+    void PushToManipulator() override;
 
     // Hands luminance, cutoff and power to the chain's entry.
     void PushValues();

@@ -1,6 +1,8 @@
 #pragma once
 // The sky box ("SkyBox"): six textured sides of a box that moves with the camera, drawn before
 // everything else (render layer -14) with an opacity ("power") that commands fade.
+#include <string>
+
 #include "render/CTextureManager.h"
 #include "scene/TNode.h"
 #include "scene/TValueContainer.h"
@@ -41,6 +43,14 @@ public:
 
     // Sets the side's file name and loads its texture through the scene's texture manager.
     void SetSideTexture(int side, const char* fileName);
+
+    // The panel "IDD_SkyBox": the six sides in "IDSB_Sides", the selected side's texture in
+    // "IDSB_Tex" and its file on "IDSB_Load", which opens the data-file dialog
+    // (TNode_SkyBoxPanel.cpp).
+    void ShowPanel(bool show) override;
+    void OnPanelEvent() override;
+    // A texture chosen for the selected side; false for one outside "Data/Textures/SkyBox/".
+    bool OnSideTextureChosen(const std::string& folder, const std::string& file);
     // The technique the current power draws with.
     const char* Technique() const;
 

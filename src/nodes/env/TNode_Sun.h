@@ -58,6 +58,10 @@ public:
 
     // The corona's size (fraction of the screen height) at a view angle in degrees.
     float CoronaSize(float viewAngle) const;
+    // "IDD_Sun" is only shown and hidden: the values are in the property rollouts.
+    void ShowPanel(bool show) override;
+    // The rotate tool turns the sun (it writes its rotation itself).
+    void PullFromManipulator() override;
     // The sun's direction: the node's up axis.
     Vec3 Direction() const;
 

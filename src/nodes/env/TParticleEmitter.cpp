@@ -8,6 +8,7 @@
 #include "render/Math.h"
 #include "render/CMarkerShapes.h"
 #include "render/RenderDevice.h"
+#include "scene/OwnRotationPull.h"
 #include "scene/TScene.h"
 
 namespace {
@@ -171,3 +172,10 @@ void TParticleEmitter::DrawEditorDisplay() {
     frame._43 = Position.z;
     device->Markers().DrawCone(frame, 2.0f, 180 - SpawnMaxConus, 180 - SpawnMinConus, 0x5500FFFF);
 }
+
+void TParticleEmitter::PushToManipulator() {
+    TNode::PushToManipulator();
+    if (Scene && UsesScaleBox()) Scene->Manipulator.ScaleAxes = 2;
+}
+
+void TParticleEmitter::PullFromManipulator() { PullWithOwnRotation(*this); }

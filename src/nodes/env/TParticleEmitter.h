@@ -80,6 +80,10 @@ public:
     virtual Vec3 SpawnPoint() const;
     // Whether the node's scale is the spawn box (box variants).
     virtual bool UsesScaleBox() const { return false; }
+    // The manipulator carries position and rotation, and for box emitters the box size on three
+    // independent axes.
+    void PushToManipulator() override;
+    void PullFromManipulator() override;
 
     // Brightness 0..255 of a particle now: rising over the first whenBlend / 2 of its life,
     // falling over the last whenBlend / 2, full between.
