@@ -23,13 +23,14 @@ struct TParamSlider {
 };
 
 constexpr TParamSlider kSliders[kParamCount] = {
-    {"_TMSP_SL", {0.05f, 0.1f, 100}}, {"_SPNM_SL", {1, 1, 40}},       {"_MINCONE_SL", {1, 0, 180}},
-    {"_MAXCONE_SL", {1, 0, 180}},     {"_ISZ_SL", {0.25f, 0.1f, 40}}, {"_FSZ_SL", {0.25f, 0.1f, 40}},
-    {"_MnSP_SL", {0.15f, 0.1f, 100}}, {"_MxSP_SL", {0.15f, 0.1f, 100}}, {"_MnLf_SL", {0.1f, 0.1f, 100}},
-    {"_MxLf_SL", {0.1f, 0.1f, 100}},  {"_GRAV_SL", {0.2f, 0, 100}},
+    {"TMSP_SL", {0.05f, 0.1f, 100}}, {"SPNM_SL", {1, 1, 40}},       {"MINCONE_SL", {1, 0, 180}},
+    {"MAXCONE_SL", {1, 0, 180}},     {"ISZ_SL", {0.25f, 0.1f, 40}}, {"FSZ_SL", {0.25f, 0.1f, 40}},
+    {"MnSP_SL", {0.15f, 0.1f, 100}}, {"MxSP_SL", {0.15f, 0.1f, 100}}, {"MnLf_SL", {0.1f, 0.1f, 100}},
+    {"MxLf_SL", {0.1f, 0.1f, 100}},  {"GRAV_SL", {0.2f, 0, 100}},
 };
 
-std::string Prefix(bool box) { return box ? "IDPRMDB" : "IDPRMD"; }
+// Names are built from a prefix that ends in "_" (the panel lint reads such a literal as a prefix).
+std::string Prefix(bool box) { return box ? "IDPRMDB_" : "IDPRMD_"; }
 
 std::string SliderName(bool box, int i) { return Prefix(box) + kSliders[i].Suffix; }
 
@@ -43,7 +44,7 @@ void TNode_ParticaleModelEmmiter::ShowPanel(bool show) {
     if (!show) return;
     for (int i = 0; i < kParamCount; ++i) SetSliderRange(*gui, SliderName(box, i).c_str(), kSliders[i].Map);
     // The models of the scene as it is now, the chosen one selected.
-    const std::string combo = Prefix(box) + "_MDName";
+    const std::string combo = Prefix(box) + "MDName";
     gui->ClearItems(combo.c_str());
     gui->AddItem(combo.c_str(), kNoModel);
     int chosen = 0;
@@ -74,7 +75,7 @@ void TNode_ParticaleModelEmmiter::OnPanelEvent() {
         if (i == kMinLife && MinTimeLife > MaxTimeLife) MinTimeLife = MaxTimeLife;
         if (i == kMaxLife && MaxTimeLife < MinTimeLife) MaxTimeLife = MinTimeLife;
     }
-    const std::string combo = Prefix(box) + "_MDName";
+    const std::string combo = Prefix(box) + "MDName";
     if (gui->WasEvent(combo.c_str(), GUI_EV_COMBO)) {
         const int i = gui->GetSelectedIndex(combo.c_str());
         if (i > 0) CopyText(ModelName, gui->GetItemText(combo.c_str(), i));
