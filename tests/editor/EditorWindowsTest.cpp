@@ -98,6 +98,8 @@ TEST_F(NodeList, NewFoldersMovesAndTheChoiceReachTheSceneOnApply) {
 
 TEST_F(NodeList, DeletingAFolderTakesTheNodesOfItsSubfoldersOnlyOnApply) {
     TNode* top = App.Commands.CreateNode("Model", {});
+    ASSERT_NE(top, nullptr);
+    const std::string topName = top->GetName();  // the node goes on Apply
     App.NodeList.Open();
     SelectRow("sky");
     Click("IDNL_DeleteFolder");
@@ -107,7 +109,7 @@ TEST_F(NodeList, DeletingAFolderTakesTheNodesOfItsSubfoldersOnlyOnApply) {
     Click("IDNL_DeleteFolder");
     Click("IDNL_Sel");
     EXPECT_EQ(App.Scene.FindNode("Model_0"), nullptr);
-    EXPECT_EQ(App.Scene.FindNode(top->Name), nullptr);
+    EXPECT_EQ(App.Scene.FindNode(topName.c_str()), nullptr);
     EXPECT_EQ(App.Scene.Objects.size(), 0u);
     EXPECT_EQ(App.Scene.Controllers.size(), 1u);
     EXPECT_EQ(FolderList(), "");
