@@ -5,6 +5,8 @@
 #include <cstring>
 #include <queue>
 
+#include "packed/Rar20Audio.h"
+
 namespace {
 
 constexpr uint32_t kNC = 298, kDC = 48, kRC = 28;
@@ -131,61 +133,11 @@ void CanonicalCodes(const uint8_t* lengths, uint32_t n, uint32_t* codes) {
     }
 }
 
-// The unpacker's audio predictor, step for step: the coded symbol is the prediction error, and
-// the state must move on exactly as the unpacker's will or every later byte comes out wrong.
-struct TAudioChannel {
-    int K[5] = {};
-    int D1 = 0, D2 = 0, D3 = 0, D4 = 0;
-    int LastDelta = 0;
-    unsigned Dif[11] = {};
-    unsigned ByteCount = 0;
-    int LastChar = 0;
-};
-
-uint32_t AudioSymbol(TAudioChannel& v, int& channelDelta, uint8_t byte) {
-    v.ByteCount++;
-    v.D4 = v.D3;
-    v.D3 = v.D2;
-    v.D2 = v.LastDelta - v.D1;
-    v.D1 = v.LastDelta;
-    int predicted = 8 * v.LastChar + v.K[0] * v.D1 + v.K[1] * v.D2 + v.K[2] * v.D3 + v.K[3] * v.D4 +
-                    v.K[4] * channelDelta;
-    predicted = (predicted >> 3) & 0xFF;
+// The coded symbol is the prediction error of the predictor the unpacker runs.
+uint32_t AudioSymbol(TRar20AudioChannel& v, int& channelDelta, uint8_t byte) {
+    const int predicted = v.Predict(channelDelta);
     const int delta = (predicted - byte) & 0xFF;
-    const int ch = predicted - delta;
-    const int d = static_cast<int>(static_cast<unsigned>(static_cast<signed char>(delta)) << 3);
-    v.Dif[0] += std::abs(d);
-    v.Dif[1] += std::abs(d - v.D1);
-    v.Dif[2] += std::abs(d + v.D1);
-    v.Dif[3] += std::abs(d - v.D2);
-    v.Dif[4] += std::abs(d + v.D2);
-    v.Dif[5] += std::abs(d - v.D3);
-    v.Dif[6] += std::abs(d + v.D3);
-    v.Dif[7] += std::abs(d - v.D4);
-    v.Dif[8] += std::abs(d + v.D4);
-    v.Dif[9] += std::abs(d - channelDelta);
-    v.Dif[10] += std::abs(d + channelDelta);
-    channelDelta = v.LastDelta = static_cast<signed char>(ch - v.LastChar);
-    v.LastChar = ch;
-    if ((v.ByteCount & 0x1F) == 0) {
-        unsigned minDif = v.Dif[0], best = 0;
-        v.Dif[0] = 0;
-        for (unsigned i = 1; i < 11; ++i) {
-            if (v.Dif[i] < minDif) {
-                minDif = v.Dif[i];
-                best = i;
-            }
-            v.Dif[i] = 0;
-        }
-        if (best > 0) {
-            int& k = v.K[(best - 1) / 2];
-            if (best & 1) {
-                if (k >= -16) --k;
-            } else {
-                if (k < 16) ++k;
-            }
-        }
-    }
+    v.Adapt(delta, predicted - delta, channelDelta);
     return static_cast<uint32_t>(delta);
 }
 
@@ -257,7 +209,7 @@ struct TRar20Packer::TImpl {
     std::vector<TToken> Tokens;
     uint32_t Counts[kTableCount] = {};
 
-    TAudioChannel Audio[4];
+    TRar20AudioChannel Audio[4];
     int ChannelDelta = 0;
 
     // Symbols coded so far in the member, and the bits each would cost with codes built from
@@ -298,7 +250,7 @@ struct TRar20Packer::TImpl {
         memset(OldDist, 0, sizeof OldDist);
         OldDistPtr = LastDist = LastLength = 0;
         TablesLive = false;
-        for (TAudioChannel& a : Audio) a = TAudioChannel();
+        for (TRar20AudioChannel& a : Audio) a = TRar20AudioChannel();
         ChannelDelta = 0;
         memset(MemberCounts, 0, sizeof MemberCounts);
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "packed/Rar20Audio.h"
+
 namespace {
 
 constexpr uint32_t kWindowMask = TRar20Unpacker::kWindowSize - 1;
@@ -106,14 +108,7 @@ struct TRar20Unpacker::THuffTable {
     }
 };
 
-struct TRar20Unpacker::TAudioChannel {
-    int K[5] = {};
-    int D1 = 0, D2 = 0, D3 = 0, D4 = 0;
-    int LastDelta = 0;
-    unsigned Dif[11] = {};
-    unsigned ByteCount = 0;
-    int LastChar = 0;
-};
+struct TRar20Unpacker::TAudioChannel : TRar20AudioChannel {};
 
 struct TRar20Unpacker::TState {
     // Input.
@@ -331,58 +326,11 @@ inline void TRar20Unpacker::CopyString(uint32_t length, uint32_t distance) {
     }
 }
 
-// Audio: each channel predicts its next byte from its last byte and the last four deltas with
-// adaptive weights; the code carries the prediction error. Every 32 bytes the weight whose
-// change would have reduced the accumulated error most is moved by one step.
 uint8_t TRar20Unpacker::DecodeAudio(int delta) {
     TState& s = *S;
     TAudioChannel& v = s.Audio[s.CurChannel];
-    v.ByteCount++;
-    v.D4 = v.D3;
-    v.D3 = v.D2;
-    v.D2 = v.LastDelta - v.D1;
-    v.D1 = v.LastDelta;
-    int predicted = 8 * v.LastChar + v.K[0] * v.D1 + v.K[1] * v.D2 + v.K[2] * v.D3 + v.K[3] * v.D4 +
-                    v.K[4] * s.ChannelDelta;
-    predicted = (predicted >> 3) & 0xFF;
-    int ch = predicted - delta;
-
-    int d = static_cast<int>(static_cast<unsigned>(static_cast<signed char>(delta)) << 3);
-    v.Dif[0] += std::abs(d);
-    v.Dif[1] += std::abs(d - v.D1);
-    v.Dif[2] += std::abs(d + v.D1);
-    v.Dif[3] += std::abs(d - v.D2);
-    v.Dif[4] += std::abs(d + v.D2);
-    v.Dif[5] += std::abs(d - v.D3);
-    v.Dif[6] += std::abs(d + v.D3);
-    v.Dif[7] += std::abs(d - v.D4);
-    v.Dif[8] += std::abs(d + v.D4);
-    v.Dif[9] += std::abs(d - s.ChannelDelta);
-    v.Dif[10] += std::abs(d + s.ChannelDelta);
-
-    s.ChannelDelta = v.LastDelta = static_cast<signed char>(ch - v.LastChar);
-    v.LastChar = ch;
-
-    if ((v.ByteCount & 0x1F) == 0) {
-        unsigned minDif = v.Dif[0];
-        unsigned best = 0;
-        v.Dif[0] = 0;
-        for (unsigned i = 1; i < 11; ++i) {
-            if (v.Dif[i] < minDif) {
-                minDif = v.Dif[i];
-                best = i;
-            }
-            v.Dif[i] = 0;
-        }
-        if (best > 0) {
-            int& k = v.K[(best - 1) / 2];
-            if (best & 1) {
-                if (k >= -16) --k;
-            } else {
-                if (k < 16) ++k;
-            }
-        }
-    }
+    const int ch = v.Predict(s.ChannelDelta) - delta;
+    v.Adapt(delta, ch, s.ChannelDelta);
     return static_cast<uint8_t>(ch);
 }
 
