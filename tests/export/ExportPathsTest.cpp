@@ -40,7 +40,8 @@ TEST(ExportGuard, PlainFoldersAreNormalised) {
 }
 
 TEST(ExportGuard, MediaPathsStayInsideData) {
-    const std::pair<const char*, const char*> cases[] = {
+    using namespace std::string_literals;
+    const std::pair<std::string, const char*> cases[] = {
         {"Data\\Meshes\\Walker.EMD", "Data/Meshes/Walker.EMD"},
         {"Data//Textures//a.jpg", "Data/Textures/a.jpg"},
         {"Data/Meshes/../Textures/./b.tga", "Data/Textures/b.tga"},
@@ -54,6 +55,11 @@ TEST(ExportGuard, MediaPathsStayInsideData) {
         {"Textures/a.jpg", nullptr},
         {"Data", nullptr},
         {"", nullptr},
+        // A control character in a part: the first part below reads as "Data" to anything
+        // taking the C string, so the path would be neither refused nor what it claims.
+        {"Data\0\0\xf3map/screen.bmp"s, nullptr},
+        {"Data/Bit\tmap/x.bmp", nullptr},
+        {"Data/x\x7f.bmp", nullptr},
     };
     for (const auto& [path, expected] : cases) {
         std::string out;

@@ -96,6 +96,8 @@ bool CheckOutputFolder(const std::string& value, const std::string& workDir, std
 
 bool NormaliseMediaPath(const std::string& path, std::string& out) {
     out.clear();
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F) return false;
     std::vector<std::string> parts, kept;
     if (!SplitRelative(path, parts)) return false;
     for (const std::string& p : parts) {

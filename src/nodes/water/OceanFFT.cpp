@@ -28,8 +28,6 @@ template <>
 struct TLanes<2> {
     typedef double V __attribute__((vector_size(16), aligned(8), may_alias));
 };
-typedef long long M4 __attribute__((vector_size(32)));  // shuffle masks
-typedef long long M2 __attribute__((vector_size(16)));
 
 // Twiddles of the radix-2 stages as the half-angle recurrence of the reference produces them
 // (stage with half-length l1 at l1 - 1 + j), and the 5-bit reversal.
@@ -77,17 +75,17 @@ template <int W>
 [[gnu::always_inline]] inline void TransposeStore(double* d, int col, int v, const typename TLanes<W>::V* r) {
     using V = typename TLanes<W>::V;
     if constexpr (W == 4) {
-        const V t0 = __builtin_shuffle(r[0], r[1], M4{0, 4, 2, 6});
-        const V t1 = __builtin_shuffle(r[0], r[1], M4{1, 5, 3, 7});
-        const V t2 = __builtin_shuffle(r[2], r[3], M4{0, 4, 2, 6});
-        const V t3 = __builtin_shuffle(r[2], r[3], M4{1, 5, 3, 7});
-        *reinterpret_cast<V*>(d + (4 * v + 0) * kN + col) = __builtin_shuffle(t0, t2, M4{0, 1, 4, 5});
-        *reinterpret_cast<V*>(d + (4 * v + 1) * kN + col) = __builtin_shuffle(t1, t3, M4{0, 1, 4, 5});
-        *reinterpret_cast<V*>(d + (4 * v + 2) * kN + col) = __builtin_shuffle(t0, t2, M4{2, 3, 6, 7});
-        *reinterpret_cast<V*>(d + (4 * v + 3) * kN + col) = __builtin_shuffle(t1, t3, M4{2, 3, 6, 7});
+        const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+        const V t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+        const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+        const V t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+        *reinterpret_cast<V*>(d + (4 * v + 0) * kN + col) = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        *reinterpret_cast<V*>(d + (4 * v + 1) * kN + col) = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        *reinterpret_cast<V*>(d + (4 * v + 2) * kN + col) = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        *reinterpret_cast<V*>(d + (4 * v + 3) * kN + col) = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
     } else {
-        *reinterpret_cast<V*>(d + (2 * v + 0) * kN + col) = __builtin_shuffle(r[0], r[1], M2{0, 2});
-        *reinterpret_cast<V*>(d + (2 * v + 1) * kN + col) = __builtin_shuffle(r[0], r[1], M2{1, 3});
+        *reinterpret_cast<V*>(d + (2 * v + 0) * kN + col) = __builtin_shufflevector(r[0], r[1], 0, 2);
+        *reinterpret_cast<V*>(d + (2 * v + 1) * kN + col) = __builtin_shufflevector(r[0], r[1], 1, 3);
     }
 }
 
@@ -193,7 +191,13 @@ template <int W>
 void Transform2DBaseline(double* re, double* im) { Transform2D<2>(re, im); }
 
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] void Transform2DAvx2(double* re, double* im) {
+// Clang contracts within each expression by default and has no per-function switch.
+#if defined(__clang__)
+#define TAVIK_AVX2_FMA gnu::target("avx2,fma")
+#else
+#define TAVIK_AVX2_FMA gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")
+#endif
+[[TAVIK_AVX2_FMA]] void Transform2DAvx2(double* re, double* im) {
     Transform2D<4>(re, im);
 }
 #endif
