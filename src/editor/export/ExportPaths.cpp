@@ -6,25 +6,29 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 // Splits on "\" and "/", dropping empty and "." parts; false for an absolute path or a drive.
-bool SplitRelative(const std::string& path, std::vector<std::string>& parts) {
+// The parts are views into path (every media path of an export goes through here, twice).
+bool SplitRelative(std::string_view path, std::vector<std::string_view>& parts) {
     parts.clear();
     if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
     if (path.size() >= 2 && path[1] == ':') return false;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find_first_of("\\/", start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
         start = end + 1;
         if (!part.empty() && part != ".") parts.push_back(part);
     }
     return true;
 }
+
+bool IsDataPart(std::string_view part) { return part.size() == 4 && strncasecmp(part.data(), "Data", 4) == 0; }
 
 bool HasPrefixNoCase(const std::string& s, const char* prefix) {
     size_t n = strlen(prefix);
@@ -46,7 +50,7 @@ bool Within(const std::filesystem::path& a, const std::filesystem::path& b) {
 bool CheckOutputFolder(const std::string& value, const std::string& workDir, std::string& folder, std::string& why) {
     namespace fs = std::filesystem;
     folder.clear();
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
     if (!SplitRelative(value, parts)) {
         why = value.empty() ? "the output folder is empty" : "the output folder \"" + value + "\" is not a relative path";
         return false;
@@ -55,7 +59,7 @@ bool CheckOutputFolder(const std::string& value, const std::string& workDir, std
         why = "the output folder \"" + value + "\" is the working folder";
         return false;
     }
-    for (const std::string& p : parts) {
+    for (std::string_view p : parts) {
         if (p == "..") {
             why = "the output folder \"" + value + "\" climbs out of the working folder";
             return false;
@@ -66,11 +70,11 @@ bool CheckOutputFolder(const std::string& value, const std::string& workDir, std
                 return false;
             }
     }
-    if (strcasecmp(parts[0].c_str(), "Data") == 0) {
+    if (IsDataPart(parts[0])) {
         why = "the output folder \"" + value + "\" is in the Data tree";
         return false;
     }
-    for (const std::string& p : parts) folder += (folder.empty() ? "" : "/") + p;
+    for (std::string_view p : parts) folder.append(folder.empty() ? "" : "/").append(p);
 
     // On disk a link may lead anywhere: what the folder really is must still pass.
     std::error_code ec;
@@ -98,9 +102,9 @@ bool NormaliseMediaPath(const std::string& path, std::string& out) {
     out.clear();
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7F) return false;
-    std::vector<std::string> parts, kept;
+    std::vector<std::string_view> parts, kept;
     if (!SplitRelative(path, parts)) return false;
-    for (const std::string& p : parts) {
+    for (std::string_view p : parts) {
         if (p == "..") {
             if (kept.empty()) return false;
             kept.pop_back();
@@ -108,8 +112,8 @@ bool NormaliseMediaPath(const std::string& path, std::string& out) {
             kept.push_back(p);
         }
     }
-    if (kept.size() < 2 || strcasecmp(kept[0].c_str(), "Data") != 0) return false;
-    for (const std::string& p : kept) out += (out.empty() ? "" : "/") + p;
+    if (kept.size() < 2 || !IsDataPart(kept[0])) return false;
+    for (std::string_view p : kept) out.append(out.empty() ? "" : "/").append(p);
     return true;
 }
 
