@@ -71,8 +71,17 @@ for path in sys.argv[1:]:
         if count is not None:
             count.set("val", "1")
         name = "".join(c for c in kind if c.isalnum()) or "node"
-        ET.ElementTree(scene).write(os.path.join("fuzz/corpus/fuzz_scene", name + ".xml"), encoding="unicode")
+        text = ET.tostring(scene, encoding="unicode")
+        # The demo's terrain alone is hundreds of kilobytes, and libFuzzer lets inputs grow to
+        # the largest seed: the small terrain scenes below stand in for it.
+        if len(text) > 16384:
+            continue
+        with open(os.path.join("fuzz/corpus/fuzz_scene", name + ".xml"), "w") as out:
+            out.write(text)
 PY
+for f in fuzz/corpus/fuzz_terrain/*.xml; do
+  [ "$(stat -c %s "$f")" -le 16384 ] && cp "$f" "fuzz/corpus/fuzz_scene/terrain_$(basename "$f")"
+done
 shopt -u nocaseglob
 
 # Dictionaries: one quoted keyword a line.
