@@ -297,11 +297,12 @@ bool CEditorCommands::Checkpoint() { return History.Record(Scene.SaveSceneText()
 
 void CEditorCommands::Restore(const std::string& state) {
     std::string selected = Scene.Selected ? Scene.Selected->Name : "";
-    const TSceneCamera camera = Scene.SceneCamera;
     char folder[sizeof Scene.SceneFolder], file[sizeof Scene.SceneFileName];
     CopyText(folder, Scene.SceneFolder);
     CopyText(file, Scene.SceneFileName);
+    // Deselecting first gives back the editor camera a camera node was looking through.
     SelectNode(nullptr, nullptr);
+    const TSceneCamera camera = Scene.SceneCamera;
     for (const auto* list : {&Scene.Objects, &Scene.Controllers})
         for (const auto& n : *list)
             if (Forget) Forget(n.get());

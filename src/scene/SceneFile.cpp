@@ -86,9 +86,35 @@ std::string FormatParseError(const tinyxml2::XMLDocument& doc) {
     return what ? what : "unknown error";
 }
 
+// Every node and modifier shows its authored state while the scene is written, and takes its
+// running state back after, in the reverse order.
+class TAuthoredWhileWriting {
+public:
+    explicit TAuthoredWhileWriting(TScene& scene) {
+        for (auto* list : {&scene.Objects, &scene.Controllers})
+            for (auto& n : *list) {
+                Nodes.push_back(n.get());
+                for (auto& m : n->Modifiers) Modifiers.push_back(m.get());
+            }
+        for (TNode* n : Nodes) n->SetWritingAuthored(true);
+        for (TNode_GFX* m : Modifiers) m->SetWritingAuthored(true);
+    }
+    ~TAuthoredWhileWriting() {
+        for (auto it = Modifiers.rbegin(); it != Modifiers.rend(); ++it) (*it)->SetWritingAuthored(false);
+        for (auto it = Nodes.rbegin(); it != Nodes.rend(); ++it) (*it)->SetWritingAuthored(false);
+    }
+    TAuthoredWhileWriting(const TAuthoredWhileWriting&) = delete;
+    TAuthoredWhileWriting& operator=(const TAuthoredWhileWriting&) = delete;
+
+private:
+    std::vector<TNode*> Nodes;
+    std::vector<TNode_GFX*> Modifiers;
+};
+
 }  // namespace
 
 std::string TScene::SaveSceneText() {
+    const TAuthoredWhileWriting authored(*this);
     TSceneWriter w;
     int count = NodeCount();
     for (auto* list : {&Objects, &Controllers})

@@ -39,6 +39,7 @@ TNode& TNode::operator=(const TNode& o) {
 }
 
 void TNode::SetSelected(bool selected) { Selected = selected; }
+void TNode::SetWritingAuthored(bool) {}
 void TNode::Init() {}
 void TNode::AfterLoad() {}
 void TNode::WriteProperties(TSceneWriter& w) {
@@ -171,6 +172,7 @@ void TNode::ClearModifiers() {
 TNode_GFX::TNode_GFX() = default;
 TNode_GFX::~TNode_GFX() = default;
 void TNode_GFX::SetSelected(bool selected) { Selected = selected; }
+void TNode_GFX::SetWritingAuthored(bool) {}
 void TNode_GFX::WriteProperties(TSceneWriter& w) {
     TNode_GFX_Desc* desc = GetDesc();
     if (TValueContainer* table = desc ? desc->GetPropertyTable() : nullptr)

@@ -80,6 +80,10 @@ public:
     // Unregisters the render entry and leaves the type index before deletion.
     virtual void Release();
     virtual TNode_Desc* GetDesc();
+    // Around writing the scene (a save, an undo step): a node whose editor test run moved what
+    // the file holds puts the authored values in place (true) and the run's back after (false),
+    // so the file keeps what the author placed and the run carries on.
+    virtual void SetWritingAuthored(bool writing);
 
     void AddModifier(std::unique_ptr<TNode_GFX> modifier);
     // Detaches and deletes every modifier.
@@ -146,6 +150,9 @@ public:
     // Undoes AttachTo: unregisters render entries, gives back what was taken from the owner.
     virtual void Detach();
     virtual class TNode_GFX_Desc* GetDesc();
+    // As for a node: a test run that moved the owner shows the owner as authored while the
+    // scene is written.
+    virtual void SetWritingAuthored(bool writing);
 
     TScene* Scene = nullptr;
     bool Running = false;

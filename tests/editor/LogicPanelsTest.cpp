@@ -377,7 +377,7 @@ TEST_F(LogicPanels, PathModifierPanelChoosesTrackRotatesAndTestRuns) {
     EXPECT_EQ(Gui.GetValue("IDGFTR_Tst"), 1);
     m->Update(0.5f);
     EXPECT_LT(owner->Position.x, 49);
-    // Hiding the panel ends the test run, so a save never keeps the owner's test position.
+    // Hiding the panel ends the test run and gives the owner its place back.
     m->ShowPanel(false);
     EXPECT_FALSE(m->Following);
     ExpectNear(owner->Position, {50, 50, 50});

@@ -80,6 +80,38 @@ TEST_F(EditorDrawing, CameraTrackAddsLinesToItsLookAtTargets) {
     EXPECT_EQ(strips + lists, 0);
 }
 
+TEST_F(EditorDrawing, CameraTrackDrawsEachTargetInUseAsABoxOfItsOwnSelectedOrNot) {
+    auto* cam = TwoSegments<TNode_CameraTrack>("CameraTrack");
+    cam->Path.Points[3].UseTPoint = true;
+    cam->Path.Points[3].Target = {3, 5, 0};
+    cam->Path.Points[0].Target = {9, 9, 9};  // not in use: not drawn
+    cam->SetSelected(true);
+    // The marker boxes of one render, by colour, with where each stands.
+    const auto boxesOf = [&](uint32_t color) {
+        Rec().ClearRecords();
+        Scene.Render();
+        std::vector<Vec3> at;
+        for (const GfxRecord* r : Rec().Find(GfxCall::Draw)) {
+            if (r->A != PT_TRIANGLELIST || !r->State || r->State->RenderStates[RS_TEXTUREFACTOR] != color) continue;
+            const float* w = r->State->World;  // row-major: the translation is row 4
+            at.push_back({w[12], w[13], w[14]});
+        }
+        return at;
+    };
+    std::vector<Vec3> targets = boxesOf(kPathTargetColor);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_FLOAT_EQ(targets[0].y, 5);
+    ASSERT_EQ(boxesOf(kPathSelectedPointColor).size(), 1u);  // the selected point
+
+    // A selected target takes the selection's colour, and no point shows as selected.
+    cam->SelectTarget(3);
+    EXPECT_TRUE(boxesOf(kPathTargetColor).empty());
+    std::vector<Vec3> selected = boxesOf(kPathSelectedPointColor);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_FLOAT_EQ(selected[0].x, 3);
+    EXPECT_FLOAT_EQ(selected[0].y, 5);
+}
+
 TEST_F(EditorDrawing, SoundShowsItsSpeakerAndWhileSelectedItsTwoDistances) {
     auto* sound = dynamic_cast<TNode_Sound*>(Scene.CreateNode("Sound"));
     ASSERT_NE(sound, nullptr);

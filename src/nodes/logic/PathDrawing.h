@@ -13,6 +13,7 @@ constexpr uint32_t kPathSelectedPointColor = 0xAAFF00FF;
 constexpr uint32_t kPathAnchorColor = 0xAA00FFFF;
 constexpr uint32_t kPathControlColor = 0xAA00FF00;
 constexpr uint32_t kPathCursorColor = 0xAAFFFF00;
+constexpr uint32_t kPathTargetColor = 0xAAFF8000;  // a path camera's look-at target
 constexpr int kPathCurveSamples = 50;
 
 template <class PointT>

@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <utility>
+
 #include "mesh/EditorMesh.h"
 #include "nodes/logic/PathDrawing.h"
 #include "nodes/logic/PathKeys.h"
@@ -21,6 +23,7 @@ void TNode_CameraTrack::Init() {
 }
 
 void TNode_CameraTrack::Release() {
+    SetViewing(false);
     if (!Scene) return;
     Scene->UnregisterRender(this);
     Scene->RemoveFromTypeIndex(this, "CameraTrack");
@@ -30,12 +33,20 @@ void TNode_CameraTrack::Render() {
     if (!Scene || Scene->IsSceneRunning() || Viewing) return;
     if (Selected) {
         if (CRenderDevice* device = ServicesOf(Scene).Device) {
-            DrawPathEditor(*device, Path, SelectedPoint, CursorPosition);
-            std::vector<Vec3> targets;
-            for (int i = 0; i < Path.PointCount; ++i)
-                if (Path.IsAnchor(i) && Path.Points[i].UseTPoint)
-                    targets.insert(targets.end(), {Path.Points[i].Pos, Path.Points[i].Target});
-            device->Markers().DrawWorldLines(targets.data(), static_cast<uint32_t>(targets.size()), false,
+            const bool target = TargetSelected();
+            DrawPathEditor(*device, Path, target ? -1 : SelectedPoint, CursorPosition);
+            // Each target in use as a box of its own, joined to its anchor, so it can be seen and
+            // picked like the points.
+            std::vector<Vec3> lines;
+            for (int i = 0; i < Path.PointCount; ++i) {
+                if (!Path.IsAnchor(i) || !Path.Points[i].UseTPoint) continue;
+                const Vec3& t = Path.Points[i].Target;
+                lines.insert(lines.end(), {Path.Points[i].Pos, t});
+                device->Markers().DrawMarkerBox(t.x, t.y, t.z, 0.25f,
+                                                target && i == SelectedTarget ? kPathSelectedPointColor
+                                                                              : kPathTargetColor);
+            }
+            device->Markers().DrawWorldLines(lines.data(), static_cast<uint32_t>(lines.size()), false,
                                              kPathCursorColor);
         }
     }
@@ -214,6 +225,7 @@ bool TNode_CameraTrack::AddAnchor(const Vec3& at) {
     int added = Path.InsertAnchorAfter(SelectedPoint, at, TCameraPoint{});
     if (added < 0) return false;
     SelectedPoint = added;
+    SelectedTarget = -1;
     Edited();
     return true;
 }
@@ -222,12 +234,14 @@ bool TNode_CameraTrack::DeleteSelectedAnchor() {
     int next = Path.DeleteAnchor(SelectedPoint);
     if (next < 0) return false;
     SelectedPoint = next;
+    SelectedTarget = -1;
     Edited();
     return true;
 }
 
 bool TNode_CameraTrack::ToggleLoop() {
     if (!Path.SetLooped(!Path.Looped)) return false;
+    SelectedTarget = -1;  // closing moves the last anchor onto the first
     Edited();
     return true;
 }
@@ -236,6 +250,7 @@ bool TNode_CameraTrack::ToggleUseTarget() {
     if (!Path.IsAnchor(SelectedPoint) || SelectedPoint == Path.Last()) return false;
     TCameraPoint& p = Path.Points[SelectedPoint];
     p.UseTPoint = !p.UseTPoint;
+    if (!p.UseTPoint && SelectedTarget == SelectedPoint) SelectedTarget = -1;
     Edited();
     return true;
 }
@@ -257,7 +272,12 @@ bool TNode_CameraTrack::ToggleAutoTangent() {
 
 bool TNode_CameraTrack::SetViewing(bool on) {
     if (on && Path.PointCount < 2) return false;
+    if (Scene && on != Viewing) {
+        if (on) EditorCamera = Scene->SceneCamera;
+        else Scene->SceneCamera = EditorCamera;
+    }
     Viewing = on;
+    TypeFlag = on;
     if (on) {
         Reset(0);
         WriteSceneCamera();
@@ -296,4 +316,22 @@ void TNode_CameraTrack::MoveSelectedPoint(const Vec3& to) {
 void TNode_CameraTrack::RotateSelectedPoint(const Matrix& rotation) {
     Path.RotateAnchor(SelectedPoint, rotation);
     Edited();
+}
+
+bool TNode_CameraTrack::TargetSelected() const {
+    return Path.IsAnchor(SelectedTarget) && Path.Points[SelectedTarget].UseTPoint;
+}
+
+bool TNode_CameraTrack::MoveSelectedTarget(const Vec3& to) {
+    if (!TargetSelected()) return false;
+    Path.Points[SelectedTarget].Target = to;
+    Edited();
+    return true;
+}
+
+void TNode_CameraTrack::SetWritingAuthored(bool writing) {
+    if (writing == CameraSwapped || !Scene) return;
+    if (writing && !Viewing) return;
+    CameraSwapped = writing;
+    std::swap(Scene->SceneCamera, EditorCamera);
 }

@@ -46,13 +46,47 @@ void TNode_CameraTrack::ShowPanel(bool show) {
 
 void TNode_CameraTrack::SelectPoint(int i) {
     SelectedPoint = (i >= 0 && i < Path.PointCount) ? i : -1;
+    SelectedTarget = -1;
     PushToManipulator();
     ShowPanel(true);
 }
 
-void TNode_CameraTrack::ToggleViewing() {
-    SetViewing(!Viewing);
-    TypeFlag = Viewing;
+void TNode_CameraTrack::SelectTarget(int anchor) {
+    if (!Path.IsAnchor(anchor) || !Path.Points[anchor].UseTPoint) return;
+    SelectedPoint = SelectedTarget = anchor;
+    PushToManipulator();
+    ShowPanel(true);
+}
+
+void TNode_CameraTrack::ToggleViewing() { SetViewing(!Viewing); }
+
+void TNode_CameraTrack::SetSelected(bool selected) {
+    TNode::SetSelected(selected);
+    if (!selected) SetViewing(false);
+}
+
+TCameraPathHit TNode_CameraTrack::Pick(const Matrix& view, const Matrix& projection, float width, float height,
+                                       float px, float py) const {
+    // The drawn points first, then the targets in use, picked as one set.
+    Vec3 candidates[2 * kPathMaxPoints];
+    int owner[2 * kPathMaxPoints];
+    int count = 0;
+    const int drawn = Path.Looped ? Path.PointCount - 1 : Path.PointCount;
+    for (int i = 0; i < drawn; ++i) {
+        candidates[count] = Path.Points[i].Pos;
+        owner[count++] = i;
+    }
+    const int points = count;
+    for (int i = 0; i < Path.PointCount; ++i)
+        if (Path.IsAnchor(i) && Path.Points[i].UseTPoint) {
+            candidates[count] = Path.Points[i].Target;
+            owner[count++] = i;
+        }
+    TCameraPathHit hit;
+    const int k = PickPathPoint(candidates, count, false, view, projection, width, height, px, py);
+    if (k < 0) return hit;
+    (k < points ? hit.Point : hit.Target) = owner[k];
+    return hit;
 }
 
 void TNode_CameraTrack::OnPanelEvent() {
@@ -103,9 +137,25 @@ void TNode_CameraTrack::OnViewportClick(int x, int y) {
     if (Viewing) return;  // the path is not drawn while looking through it
     TViewClick click;
     if (!TakeViewClick(Scene, x, y, click)) return;
-    int hit = PickPathPoint(Path, click.View, click.Projection, click.Width, click.Height, float(x), float(y));
-    if (hit >= 0) SelectPoint(hit);
+    const TCameraPathHit hit = Pick(click.View, click.Projection, click.Width, click.Height, float(x), float(y));
+    if (hit.Target >= 0) SelectTarget(hit.Target);
+    else if (hit.Point >= 0) SelectPoint(hit.Point);
 }
 
-void TNode_CameraTrack::PushToManipulator() { PushPathToManipulator(*this); }
-void TNode_CameraTrack::PullFromManipulator() { PullPathFromManipulator(*this); }
+void TNode_CameraTrack::PushToManipulator() {
+    if (TargetSelected()) PushPointToManipulator(Scene, Path.Points[SelectedTarget].Target);
+    else PushPathToManipulator(*this);
+}
+
+void TNode_CameraTrack::PullFromManipulator() {
+    if (!TargetSelected()) {
+        PullPathFromManipulator(*this);
+        return;
+    }
+    // A target is a point: it moves, and a turn has nothing to turn.
+    Vec3 to;
+    Matrix turn;
+    bool moved = false, turned = false;
+    if (PullPointFromManipulator(Scene, Path.Points[SelectedTarget].Target, to, moved, turn, turned) && moved)
+        MoveSelectedTarget(to);
+}

@@ -1,5 +1,7 @@
 #include "nodes/logic/TNode_GFX_Track.h"
 
+#include <utility>
+
 #include "nodes/logic/TNode_Track.h"
 #include "platform/Text.h"
 #include "render/Math.h"
@@ -20,6 +22,14 @@ void TNode_GFX_Track::AttachTo(TNode* owner) {
 void TNode_GFX_Track::Detach() {
     Following = false;
     Track = nullptr;
+}
+
+void TNode_GFX_Track::SetWritingAuthored(bool writing) {
+    if (writing == Swapped || !Owner) return;
+    if (writing && !Following) return;
+    Swapped = writing;
+    std::swap(Owner->Position, SavedPosition);
+    if (TestRun) std::swap(Owner->Rotation, SavedRotation);
 }
 
 void TNode_GFX_Track::CopyFieldsFrom(const TNode_GFX_Track& o) {

@@ -24,10 +24,12 @@ public:
     // Stops following and puts the owner back where it was before.
     void Stop();
     void CopyFieldsFrom(const TNode_GFX_Track& other);
+    // While following, the file gets the owner where it stood before the run.
+    void SetWritingAuthored(bool writing) override;
 
     // The editor panel "IDD_GFXTrack" (TNode_GFX_TrackPanel.cpp): the track chosen from the
     // scene's tracks, the node activated at each end, the heading offset and the test run.
-    // Hiding the panel ends a test run, so the owner is back in place before anything is saved.
+    // Hiding the panel ends a test run.
     void ShowPanel(bool show) override;
     void OnPanelEvent() override;
     void RefreshPanel() override;
@@ -48,4 +50,9 @@ public:
     Vec3 SavedPosition;
     Matrix SavedRotation;
     bool TestRun = false;
+
+private:
+    // The owner's authored place is in the owner and its run place in SavedPosition (and
+    // SavedRotation) while the scene is written.
+    bool Swapped = false;
 };
