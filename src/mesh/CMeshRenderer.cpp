@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstring>
 
 #include "mesh/TEMDMesh.h"
@@ -86,6 +87,46 @@ void CMeshRenderer::BindMaterial(const TEMDMesh& mesh, int material) {
         if (TextureManager) TextureManager->Bind(static_cast<uint32_t>(k), mat.Slots[k].Texture);
         else RenderDevice.SetTexture(static_cast<uint32_t>(k), 0);
     }
+}
+
+void CMeshRenderer::DrawTinted(TEMDMesh& mesh, uint32_t fill, uint32_t wire) {
+    static constexpr uint32_t kStates[] = {RS_ALPHABLENDENABLE, RS_SRCBLEND,  RS_DESTBLEND,    RS_ALPHATESTENABLE,
+                                           RS_ZWRITEENABLE,     RS_FILLMODE,  RS_TEXTUREFACTOR};
+    static constexpr uint32_t kStageStates[] = {TSS_COLOROP, TSS_COLORARG1, TSS_COLORARG2,
+                                                TSS_ALPHAOP, TSS_ALPHAARG1, TSS_ALPHAARG2};
+    uint32_t saved[std::size(kStates)], savedStage[std::size(kStageStates)];
+    for (size_t i = 0; i < std::size(kStates); ++i) saved[i] = RenderDevice.GetRenderState(kStates[i]);
+    for (size_t i = 0; i < std::size(kStageStates); ++i) savedStage[i] = RenderDevice.GetTextureStageState(0, kStageStates[i]);
+    const Matrix savedWorld = RenderDevice.Transforms().GetWorld();
+    const bool textures = mesh.UseTextures;
+
+    RenderDevice.Transforms().SetWorld(mesh.World);
+    RenderDevice.SetTexture(0, 0);
+    RenderDevice.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    RenderDevice.SetTextureStageState(0, TSS_COLORARG1, TA_TFACTOR);
+    RenderDevice.SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    RenderDevice.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    RenderDevice.SetTextureStageState(0, TSS_ALPHAARG1, TA_TFACTOR);
+    RenderDevice.SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    RenderDevice.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    RenderDevice.SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    RenderDevice.SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    RenderDevice.SetRenderState(RS_ALPHATESTENABLE, 0);
+    RenderDevice.SetRenderState(RS_ZWRITEENABLE, 0);
+    mesh.UseTextures = false;  // the materials would bind their textures over the tint
+    const uint32_t passes[2][2] = {{fill, FILL_SOLID}, {wire, FILL_WIREFRAME}};
+    for (const auto& pass : passes) {
+        if (pass[0] == 0) continue;
+        RenderDevice.SetRenderState(RS_TEXTUREFACTOR, pass[0]);
+        RenderDevice.SetRenderState(RS_FILLMODE, pass[1]);
+        DrawParts(mesh, true);
+    }
+    mesh.UseTextures = textures;
+
+    for (size_t i = 0; i < std::size(kStates); ++i) RenderDevice.SetRenderState(kStates[i], saved[i]);
+    for (size_t i = 0; i < std::size(kStageStates); ++i) RenderDevice.SetTextureStageState(0, kStageStates[i], savedStage[i]);
+    RestoreSamplers();
+    RenderDevice.Transforms().SetWorld(savedWorld);
 }
 
 void CMeshRenderer::DrawParts(TEMDMesh& mesh, bool cullParts) {

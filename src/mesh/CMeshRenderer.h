@@ -48,6 +48,10 @@ public:
     // The built-in stages with the mesh's World: alpha test at 20, then, with Blend on, a second
     // blended pass; parts whose box lies outside the frustum are skipped.
     void DrawFixed(TEMDMesh& mesh);
+    // An editor marker in one colour (A, R, G, B) instead of its materials: the faces see-through
+    // at `fill`, then the edges at `wire`, neither writing depth, so the marker shows its shape
+    // without hiding what stands behind it. A zero colour skips its pass.
+    void DrawTinted(TEMDMesh& mesh, uint32_t fill, uint32_t wire);
 
     CRenderDevice& Device() { return RenderDevice; }
     CBufferManager& Buffers() { return BufferManager; }

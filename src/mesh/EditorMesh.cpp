@@ -63,6 +63,18 @@ bool DrawEditorMeshHigh(TScene* scene, const char* file, float height, const Mat
     return true;
 }
 
+bool DrawEditorMeshHighTinted(TScene* scene, const char* file, float height, const Matrix& rotation,
+                              const Vec3& position, uint32_t fill, uint32_t wire) {
+    const TSceneServices& s = ServicesOf(scene);
+    if (!s.MeshRenderer) return false;
+    TEMDMesh* mesh = EditorMeshOf(s, file);
+    if (!mesh) return false;
+    mesh->SetHeight(height);
+    Place(*mesh, rotation, position);
+    s.MeshRenderer->DrawTinted(*mesh, fill, wire);
+    return true;
+}
+
 bool PlaceEditorMesh(TScene* scene, const char* file, float height, const Matrix& rotation, const Vec3& position,
                      Matrix* world, TBox* box) {
     TEMDMesh* mesh = EditorMeshOf(ServicesOf(scene), file);

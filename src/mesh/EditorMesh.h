@@ -1,6 +1,8 @@
 #pragma once
 // Marker meshes of the editor ("Data/Editor/Meshes/": cameras, speakers, lamps, arrows) drawn
 // at their own size through the scene's mesh manager and renderer, for node types that show an icon.
+#include <cstdint>
+
 #include "render/MathTypes.h"
 
 class TScene;
@@ -15,6 +17,10 @@ bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, con
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position, float scale);
 // The same made `height` units high (TEMDMesh::SetHeight): markers sized from their node.
 bool DrawEditorMeshHigh(TScene* scene, const char* file, float height, const Matrix& rotation, const Vec3& position);
+// The same in one see-through colour with its edges drawn over (CMeshRenderer::DrawTinted): a
+// marker that should read as an icon rather than as an object of the scene.
+bool DrawEditorMeshHighTinted(TScene* scene, const char* file, float height, const Matrix& rotation,
+                              const Vec3& position, uint32_t fill, uint32_t wire);
 // Places the marker as DrawEditorMeshHigh draws it, without drawing, and gives its world matrix
 // and its box about the position (turned by rotation) for picking. False without the mesh.
 bool PlaceEditorMesh(TScene* scene, const char* file, float height, const Matrix& rotation, const Vec3& position,

@@ -107,6 +107,10 @@ void TNode::PullFromManipulator() {
 void TNode::PushToManipulator() {
     if (!Scene) return;
     TManipulator& m = Scene->Manipulator;
+    // A node whose file keeps no place, turn or size (a fade, a sky box) has nothing the handles
+    // could change: showing them would promise an edit that is never made.
+    if (TNode_Desc* desc = GetDesc(); desc && !desc->SavesPosition() && !desc->SavesRotation() && !desc->SavesScale())
+        m.Enabled = false;
     m.Position = Position;
     m.Rotation = Rotation;
     m.ScaleXYZ = ScaleXYZ;
@@ -189,6 +193,7 @@ void TNode_GFX::Render() {}
 void TNode_GFX::SetScene(TScene* scene) { Scene = scene; }
 void TNode_GFX::OnServicesChanged() {}
 void TNode_GFX::PullFromManipulator() {}
+bool TNode_GFX::SavedOwnerPlacement(Vec3&, Matrix&) { return false; }
 // A modifier has no transform of its own unless its type says so: handles that moved nothing
 // would only mislead.
 void TNode_GFX::PushToManipulator() {

@@ -57,7 +57,8 @@ public:
     virtual void OnServicesChanged();
     // The transform the descriptor saves (position, and rotation and scale when saved) from and
     // into the scene's manipulator; nothing without a scene. Pull sets Dirty 1 and runs
-    // Update(0) when something changed, and leaves a node that is not Movable alone.
+    // Update(0) when something changed, and leaves a node that is not Movable alone. Push
+    // switches the manipulator off for a type whose file keeps none of the three.
     virtual void PullFromManipulator();
     virtual void PushToManipulator();
     virtual void OnPanelEvent();
@@ -149,6 +150,10 @@ public:
     virtual void OnStop();
     // Undoes AttachTo: unregisters render entries, gives back what was taken from the owner.
     virtual void Detach();
+    // A modifier that places its owner every frame (an attachment following an animated model)
+    // gives the position and rotation the owner's file keeps instead of the pose of the moment;
+    // false when the owner's own values are the ones to save.
+    virtual bool SavedOwnerPlacement(Vec3& position, Matrix& rotation);
     virtual class TNode_GFX_Desc* GetDesc();
     // As for a node: a test run that moved the owner shows the owner as authored while the
     // scene is written.

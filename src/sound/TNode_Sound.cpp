@@ -20,6 +20,12 @@ constexpr float kNoAttenuation = 100.0f;
 constexpr uint32_t kSoundReachColor = 0x0FFFFF00;
 constexpr uint32_t kSoundFullColor = 0xFF00FF00;
 
+// The speaker marker: amber, see-through with solid edges, so it reads as an icon over the
+// scene it sits in; a little denser while selected.
+constexpr uint32_t kMarkerFill = 0x50FFB030;
+constexpr uint32_t kMarkerFillSelected = 0x90FFB030;
+constexpr uint32_t kMarkerWire = 0xFFFFD060;
+
 // The manager's 0..100 volume; never -1, which would mean "unchanged" there.
 int VolumePercent(float v) { return std::max(0, static_cast<int>(v * 100)); }
 
@@ -53,7 +59,9 @@ void TNode_Sound::Render() {
             }
         }
     }
-    if (Selected || Scene->AreEditorIconsShown()) DrawEditorMeshHigh(Scene, kMarkerFile, ScaleXYZ.x, Rotation, Position);
+    if (Selected || Scene->AreEditorIconsShown())
+        DrawEditorMeshHighTinted(Scene, kMarkerFile, ScaleXYZ.x, Rotation, Position,
+                                 Selected ? kMarkerFillSelected : kMarkerFill, kMarkerWire);
 }
 
 CSoundManager* TNode_Sound::Sound() const { return ServicesOf(Scene).Sound; }

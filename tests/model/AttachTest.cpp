@@ -262,6 +262,39 @@ TEST_F(Attach, ADeletedTargetIsForgottenAndTheOwnerStays) {
     ExpectNear(cam->Position, {0, 6, 0});
 }
 
+// Where the target puts the owner changes with every frame of the target's animation; the file
+// keeps the owner's own place, so saving again after frames writes the same text. Once detached
+// the owner keeps, and saves, where it stands.
+TEST_F(Attach, TheFileKeepsTheOwnersOwnPlaceWhileTheTargetMovesIt) {
+    TNode_Model* t = AddModel("Target", Folder, "square.EMD");
+    t->SetPosition(0, 3, 0);
+    TNode_StaticCamera* cam = Camera("Cam", {1, 2, 3});
+    AttachModifier(cam, "Target");
+    // The owner's part of the file (the target's own moves below are edits of the target).
+    const auto owner = [&] {
+        const std::string text = Scene.SaveSceneText();
+        return text.substr(text.find("<Name val=\"Cam\">"));
+    };
+    const std::string before = owner();
+    Scene.Update(0.1f);
+    t->SetPosition(0, 6, 0);
+    t->Rotate(0, 30, 0);
+    Scene.Update(0.1f);
+    EXPECT_EQ(owner(), before);
+    ExpectNear(cam->Position, {0, 6, 0});  // saving left the live place alone
+    ExpectNear(cam->Rotation, t->Rotation);
+
+    cam->ClearModifiers();
+    const std::string detached = Scene.SaveSceneText();
+    TScene other(Types);
+    ASSERT_EQ(other.LoadSceneText(detached.data(), detached.size()), 0);
+    TNode* back = other.FindNode("Cam");
+    ASSERT_NE(back, nullptr);
+    ExpectNear(back->Position, {0, 6, 0});
+    ExpectNear(back->Rotation, t->Rotation);
+    other.Clear();
+}
+
 TEST_F(Attach, FieldsSurviveTheSceneFileAndCopies) {
     TNode_Model* t = AddModel("Target", Folder, "arm.EMD");
     (void)t;

@@ -132,4 +132,37 @@ TEST_F(EditorDrawing, SoundShowsItsSpeakerAndWhileSelectedItsTwoDistances) {
     EXPECT_FALSE(Rec().Find(GfxCall::DrawIndexed).empty()) << "the speaker marker";
 }
 
+// The speaker reads as an icon: see-through amber faces and solid edges, neither hiding what is
+// behind it in the depth buffer, and the frame's states as they were afterwards.
+TEST_F(EditorDrawing, SpeakerMarkerIsTintedSeeThroughAndEdged) {
+    auto* sound = dynamic_cast<TNode_Sound*>(Scene.CreateNode("Sound"));
+    ASSERT_NE(sound, nullptr);
+    sound->SetSelected(true);
+    Rec().ClearRecords();
+    Scene.Render();
+    const auto draws = Rec().Find(GfxCall::DrawIndexed);
+    if (draws.empty()) GTEST_SKIP() << "no speaker mesh";
+    int faces = 0, edges = 0;
+    for (const GfxRecord* r : draws) {
+        ASSERT_TRUE(r->State);
+        const GfxDrawState& s = *r->State;
+        EXPECT_EQ(s.RenderStates[RS_ALPHABLENDENABLE], 1u);
+        EXPECT_EQ(s.RenderStates[RS_ZWRITEENABLE], 0u);
+        EXPECT_EQ(s.StageStates[0][TSS_COLORARG1], uint32_t(TA_TFACTOR));
+        EXPECT_EQ(s.Textures[0], 0u);
+        const uint32_t tint = s.RenderStates[RS_TEXTUREFACTOR];
+        EXPECT_NE(tint & 0x00FFFFFFu, 0x00FFFFFFu) << "tinted, not white";
+        if (s.RenderStates[RS_FILLMODE] == FILL_WIREFRAME) ++edges;
+        else {
+            ++faces;
+            EXPECT_LT(tint >> 24, 0xFFu) << "the faces are see-through";
+        }
+    }
+    EXPECT_GT(faces, 0);
+    EXPECT_EQ(edges, faces);
+    EXPECT_EQ(Rec().GetRenderState(RS_FILLMODE), uint32_t(FILL_SOLID));
+    EXPECT_EQ(Rec().GetRenderState(RS_ZWRITEENABLE), 1u);
+    EXPECT_EQ(Rec().GetRenderState(RS_ALPHABLENDENABLE), 0u);
+}
+
 }  // namespace

@@ -282,3 +282,17 @@ bool TNode_BillBoards::MoveSelectedTo(const Vec3& world) {
     b->z = local.z;
     return true;
 }
+
+void TNode_BillBoards::TurnBoards(const Matrix& from, const Matrix& to) {
+    Matrix back;
+    if (!MatrixInverse(back, from)) return;
+    // Local offset -> world offset (the node's turn), undo the old turn, give the new one,
+    // then back into the node's frame.
+    const Matrix swing = Rotation * back * to;
+    for (BillBoard& b : Boards) {
+        const Vec3 local = LocalFromWorld(Vec3TransformNormal({b.x, b.y, b.z}, swing) + Position);
+        b.x = local.x;
+        b.y = local.y;
+        b.z = local.z;
+    }
+}

@@ -81,6 +81,9 @@ public:
     bool ApplySelectedToAll();
     // Moves the selected board to a world point (the manipulator's); false with no selection.
     bool MoveSelectedTo(const Vec3& world);
+    // Swings every board about the node's centre from the turn `from` to the turn `to` (as the
+    // manipulator holds them), leaving the node's own Rotation as it is.
+    void TurnBoards(const Matrix& from, const Matrix& to);
 
     // ---- editor (TNode_BillBoardsPanel.cpp) ----
     // The nearest board under the point (x, y) of the view (fractions, y down): the pointer
@@ -115,6 +118,8 @@ private:
     // A buffer of six vertices per board, made again whenever the list's size changes; none for
     // an empty list.
     void FitBuffer();
+    // The turn the manipulator held at the last push or pull with no board selected.
+    Matrix HeldTurn;
     const CTextureManager* TextureSource = nullptr;
     CBufferManager* BufferSource = nullptr;
     uint32_t BufferVertices = 0;

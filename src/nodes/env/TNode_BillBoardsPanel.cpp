@@ -75,6 +75,8 @@ void TNode_BillBoards::OnViewportClick(int x, int y) {
 
 void TNode_BillBoards::PushToManipulator() {
     const BillBoard* b = SelectedBoard();
+    // Both ways the handles start from the node's own turn.
+    HeldTurn = Rotation;
     if (!Scene || !b) {
         TNode::PushToManipulator();
         return;
@@ -90,6 +92,14 @@ void TNode_BillBoards::PullFromManipulator() {
     const BillBoard* b = SelectedBoard();
     if (!Scene || !b) {
         TNode::PullFromManipulator();
+        // The file keeps no turn of the node, so a turn of the whole node is given to the
+        // boards: they swing about the node's centre by what the handles turned since the last
+        // pull.
+        const Matrix& turn = Scene->Manipulator.Rotation;
+        if (std::memcmp(turn.Data(), HeldTurn.Data(), sizeof(float) * 16) != 0) {
+            TurnBoards(HeldTurn, turn);
+            HeldTurn = turn;
+        }
         return;
     }
     // Only a moved manipulator moves the board: taking an unchanged place back through the

@@ -24,7 +24,11 @@ Vec3 Ratio(const Vec3& a, const Vec3& b) {
 void TNode_GFX_Attach::AttachTo(TNode* owner) {
     Owner = owner;
     if (!Scene && owner) Scene = owner->Scene;
-    if (Owner) Owner->Movable = false;
+    if (Owner) {
+        Owner->Movable = false;
+        OwnPosition = Owner->Position;
+        OwnRotation = Owner->Rotation;
+    }
     AttachName[0] = 0;
     Target = nullptr;
     LocatorIndex = -1;
@@ -46,6 +50,14 @@ void TNode_GFX_Attach::CopyFieldsFrom(const TNode_GFX_Attach& o) {
     Offset = o.Offset;
     AttachSize = o.AttachSize;
     Target = nullptr;
+}
+
+bool TNode_GFX_Attach::SavedOwnerPlacement(Vec3& position, Matrix& rotation) {
+    CheckTarget();
+    if (!Target) return false;
+    position = OwnPosition;
+    rotation = OwnRotation;
+    return true;
 }
 
 void TNode_GFX_Attach::CheckTarget() {

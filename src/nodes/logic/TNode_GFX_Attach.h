@@ -28,6 +28,9 @@ public:
     // Refills the locator list of the current target, selecting LocatorIndex.
     void FillLocatorList();
     void CopyFieldsFrom(const TNode_GFX_Attach& other);
+    // While a target places the owner, the file keeps the place the owner had when it was
+    // attached (what its file said, on loading): the offset alone says where it goes.
+    bool SavedOwnerPlacement(Vec3& position, Matrix& rotation) override;
 
     // The first "Model" node named AttachName (exactly) that is not the owner (by name, any
     // letter case); sets Target, TargetIsModel and ScaleRatio. False when there is none.
@@ -55,6 +58,8 @@ public:
     bool AttachSize = true;
     Vec3 ScaleRatio{1, 1, 1};
     bool PanelShown = false;
+    Vec3 OwnPosition{0, 0, 0};
+    Matrix OwnRotation;
 
 private:
     // Forgets a target that is no longer in the scene.
