@@ -47,12 +47,6 @@ void WriteKeptOrphans(TSceneWriter& w, const std::vector<TKeptElement>& kept, TN
 
 void WriteNode(TSceneWriter& w, TNode* node, const std::vector<TKeptElement>& kept) {
     TNode_Desc* desc = node->GetDesc();
-    // A pose a modifier gives the node every frame is not an edit: the file keeps the node's own
-    // place, so saving twice writes the same text however far the animation ran.
-    const Vec3 livePosition = node->Position;
-    const Matrix liveRotation = node->Rotation;
-    for (auto& m : node->Modifiers)
-        if (m->SavedOwnerPlacement(node->Position, node->Rotation)) break;
     w.Line(3, "<Node>\n");
     w.Text(4, "Name", node->GetName());
     w.Text(4, "TreePath", node->GetTreePath());
@@ -85,8 +79,6 @@ void WriteNode(TSceneWriter& w, TNode* node, const std::vector<TKeptElement>& ke
     }
     WriteKeptOrphans(w, kept, TNodeList::Objects, node, node->Modifiers);
     w.Line(3, "</Node>\n");
-    node->Position = livePosition;
-    node->Rotation = liveRotation;
 }
 
 std::string FormatParseError(const tinyxml2::XMLDocument& doc) {

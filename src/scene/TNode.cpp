@@ -193,7 +193,6 @@ void TNode_GFX::Render() {}
 void TNode_GFX::SetScene(TScene* scene) { Scene = scene; }
 void TNode_GFX::OnServicesChanged() {}
 void TNode_GFX::PullFromManipulator() {}
-bool TNode_GFX::SavedOwnerPlacement(Vec3&, Matrix&) { return false; }
 // A modifier has no transform of its own unless its type says so: handles that moved nothing
 // would only mislead.
 void TNode_GFX::PushToManipulator() {

@@ -150,13 +150,10 @@ public:
     virtual void OnStop();
     // Undoes AttachTo: unregisters render entries, gives back what was taken from the owner.
     virtual void Detach();
-    // A modifier that places its owner every frame (an attachment following an animated model)
-    // gives the position and rotation the owner's file keeps instead of the pose of the moment;
-    // false when the owner's own values are the ones to save.
-    virtual bool SavedOwnerPlacement(Vec3& position, Matrix& rotation);
     virtual class TNode_GFX_Desc* GetDesc();
-    // As for a node: a test run that moved the owner shows the owner as authored while the
-    // scene is written.
+    // As for a node: a test run that moved the owner, or a target that places it every frame
+    // (an attachment following an animated model), shows the owner as authored while the scene
+    // is written.
     virtual void SetWritingAuthored(bool writing);
 
     TScene* Scene = nullptr;

@@ -15,6 +15,7 @@
 #include "editor/select/ManipulatorMath.h"
 #include "nodes/logic/PathEditing.h"
 #include "nodes/logic/TNode_CameraTrack.h"
+#include "nodes/logic/TNode_StaticCamera.h"
 #include "nodes/logic/TNode_GFX_Track.h"
 #include "nodes/logic/TNode_Track.h"
 #include "platform/Text.h"
@@ -268,25 +269,39 @@ TEST_F(PathCameraEditor, LookingThroughEndsWithTheSelectionAndGivesTheEditorCame
          },
          TSceneCamera{7, 8, 9, 10, 11}},
     };
-    for (const auto& k : cases) {
-        App.Commands.NewScene();
-        TNode_CameraTrack* c = CreateCamera();
-        ASSERT_NE(c, nullptr);
-        App.Scene.SceneCamera = editor;
-        PressKey(DIK_F12);
-        ASSERT_TRUE(c->Viewing) << k.how;
-        App.Scene.Update(0.25f);
-        ASSERT_FALSE(SameCamera(App.Scene.SceneCamera, editor)) << k.how;
-        k.end(App);
-        EXPECT_TRUE(SameCamera(App.Scene.SceneCamera, k.expected)) << k.how;
-        // No camera node is left looking through.
-        for (const auto& n : App.Scene.Objects) {
-            auto* cam = dynamic_cast<TNode_CameraTrack*>(n.get());
-            EXPECT_FALSE(cam && cam->Viewing) << k.how;
+    // The path camera and the fixed camera both look through on F12.
+    for (const bool fixed : {false, true})
+        for (const auto& k : cases) {
+            const std::string how = std::string(fixed ? "fixed camera, " : "path camera, ") + k.how;
+            App.Commands.NewScene();
+            bool* viewing = nullptr;
+            if (fixed) {
+                auto* s = dynamic_cast<TNode_StaticCamera*>(App.Commands.CreateNode("StaticCamera", {}));
+                ASSERT_NE(s, nullptr);
+                s->Position = {-4, 6, 2};
+                App.Commands.Checkpoint();
+                viewing = &s->Viewing;
+            } else {
+                TNode_CameraTrack* c = CreateCamera();
+                ASSERT_NE(c, nullptr);
+                viewing = &c->Viewing;
+            }
+            App.Scene.SceneCamera = editor;
+            PressKey(DIK_F12);
+            ASSERT_TRUE(*viewing) << how;
+            App.Scene.Update(0.25f);
+            ASSERT_FALSE(SameCamera(App.Scene.SceneCamera, editor)) << how;
+            k.end(App);
+            EXPECT_TRUE(SameCamera(App.Scene.SceneCamera, k.expected)) << how;
+            // No camera node is left looking through.
+            for (const auto& n : App.Scene.Objects) {
+                auto* path = dynamic_cast<TNode_CameraTrack*>(n.get());
+                auto* still = dynamic_cast<TNode_StaticCamera*>(n.get());
+                EXPECT_FALSE((path && path->Viewing) || (still && still->Viewing)) << how;
+            }
+            App.Scene.Update(0.25f);
+            EXPECT_TRUE(SameCamera(App.Scene.SceneCamera, k.expected)) << how;
         }
-        App.Scene.Update(0.25f);
-        EXPECT_TRUE(SameCamera(App.Scene.SceneCamera, k.expected)) << k.how;
-    }
 }
 
 // ---- saving during a test run ------------------------------------------------------------------
@@ -309,6 +324,23 @@ TEST_F(PathCameraEditor, SavingWhileLookingThroughWritesTheEditorCameraAndTheVie
     EXPECT_TRUE(SameCamera(App.Scene.SceneCamera, flying));
     App.Scene.Update(0.25f);
     EXPECT_FALSE(SameCamera(App.Scene.SceneCamera, flying));
+}
+
+TEST_F(PathCameraEditor, SavingWhileLookingThroughAFixedCameraWritesTheEditorCamera) {
+    auto* s = dynamic_cast<TNode_StaticCamera*>(App.Commands.CreateNode("StaticCamera", {}));
+    ASSERT_NE(s, nullptr);
+    s->Position = {-4, 6, 2};
+    App.Scene.SceneCamera = {1, 2, 3, 40, -10};
+    App.Commands.Checkpoint();
+    ASSERT_TRUE(Save("Before.xml"));
+    PressKey(DIK_F12);
+    ASSERT_TRUE(s->Viewing);
+    const TSceneCamera through = App.Scene.SceneCamera;
+    ASSERT_FALSE(SameCamera(through, {1, 2, 3, 40, -10}));
+    ASSERT_TRUE(Save("During.xml"));
+    EXPECT_EQ(FileText(Root / "Data/Scenes/During.xml"), FileText(Root / "Data/Scenes/Before.xml"));
+    EXPECT_TRUE(s->Viewing);
+    EXPECT_TRUE(SameCamera(App.Scene.SceneCamera, through));
 }
 
 TEST_F(PathCameraEditor, SavingDuringAPathModifierTestRunWritesTheOwnerWhereItStood) {

@@ -1,6 +1,7 @@
 #include "nodes/logic/TNode_GFX_Attach.h"
 
 #include <cstring>
+#include <utility>
 
 #include "mesh/TNode_Model.h"
 #include "platform/Text.h"
@@ -52,12 +53,15 @@ void TNode_GFX_Attach::CopyFieldsFrom(const TNode_GFX_Attach& o) {
     Target = nullptr;
 }
 
-bool TNode_GFX_Attach::SavedOwnerPlacement(Vec3& position, Matrix& rotation) {
-    CheckTarget();
-    if (!Target) return false;
-    position = OwnPosition;
-    rotation = OwnRotation;
-    return true;
+void TNode_GFX_Attach::SetWritingAuthored(bool writing) {
+    if (writing == Swapped || !Owner) return;
+    if (writing) {
+        CheckTarget();
+        if (!Target) return;
+    }
+    Swapped = writing;
+    std::swap(Owner->Position, OwnPosition);
+    std::swap(Owner->Rotation, OwnRotation);
 }
 
 void TNode_GFX_Attach::CheckTarget() {

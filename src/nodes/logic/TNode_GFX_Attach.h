@@ -30,7 +30,7 @@ public:
     void CopyFieldsFrom(const TNode_GFX_Attach& other);
     // While a target places the owner, the file keeps the place the owner had when it was
     // attached (what its file said, on loading): the offset alone says where it goes.
-    bool SavedOwnerPlacement(Vec3& position, Matrix& rotation) override;
+    void SetWritingAuthored(bool writing) override;
 
     // The first "Model" node named AttachName (exactly) that is not the owner (by name, any
     // letter case); sets Target, TargetIsModel and ScaleRatio. False when there is none.
@@ -64,4 +64,7 @@ public:
 private:
     // Forgets a target that is no longer in the scene.
     void CheckTarget();
+    // The owner's own place is in the owner and the pose the target gave it in OwnPosition and
+    // OwnRotation while the scene is written.
+    bool Swapped = false;
 };

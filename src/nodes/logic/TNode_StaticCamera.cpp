@@ -1,6 +1,7 @@
 #include "nodes/logic/TNode_StaticCamera.h"
 
 #include <cmath>
+#include <utility>
 
 #include "mesh/EditorMesh.h"
 #include "nodes/logic/BezierPath.h"
@@ -22,6 +23,7 @@ void TNode_StaticCamera::Init() {
 }
 
 void TNode_StaticCamera::Release() {
+    SetViewing(false);
     if (!Scene) return;
     Scene->UnregisterRender(this);
     Scene->RemoveFromTypeIndex(this, "StaticCamera");
@@ -58,7 +60,12 @@ void TNode_StaticCamera::Render() {
 }
 
 void TNode_StaticCamera::ShowPanel(bool show) {
-    if (show) Viewing = false;
+    if (show) SetViewing(false);
+}
+
+void TNode_StaticCamera::SetSelected(bool selected) {
+    TNode::SetSelected(selected);
+    if (!selected) SetViewing(false);
 }
 
 void TNode_StaticCamera::OnEditorKeys() {
@@ -67,6 +74,17 @@ void TNode_StaticCamera::OnEditorKeys() {
 }
 
 void TNode_StaticCamera::SetViewing(bool on) {
+    if (Scene && on != Viewing) {
+        if (on) EditorCamera = Scene->SceneCamera;
+        else Scene->SceneCamera = EditorCamera;
+    }
     Viewing = on;
     if (on) WriteSceneCamera();
+}
+
+void TNode_StaticCamera::SetWritingAuthored(bool writing) {
+    if (writing == CameraSwapped || !Scene) return;
+    if (writing && !Viewing) return;
+    CameraSwapped = writing;
+    std::swap(Scene->SceneCamera, EditorCamera);
 }
