@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "mesh/TEMDMesh.h"
 #include "mesh/TNode_Model.h"
 #include "nodes/logic/TNode_GFX_Attach.h"

@@ -1,7 +1,8 @@
 // The path modifier's editor panel "IDD_GFXTrack".
 #include <cmath>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/logic/TNode_GFX_Track.h"
 #include "platform/Text.h"
 #include "scene/TScene.h"

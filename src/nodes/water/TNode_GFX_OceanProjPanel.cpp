@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/water/TNode_GFX_OceanProj.h"
 #include "nodes/water/TNode_Ocean.h"
 #include "platform/Text.h"
@@ -17,10 +18,6 @@ constexpr const char* kSecondButton = "IDD_OcPrjTex2";
 constexpr const char* kUseSecond = "IDD_OcPrjU2";
 constexpr const char* kTile = "IDD_OcPrjTile";
 constexpr const char* kPictures = "*.tga;*.dds;*.bmp;*.png;*.jpg;*.ifl";
-
-bool Clicked(GuiManager& gui, const char* name) {
-    return gui.WasEvent(name, GUI_EV_LEFT_UP) || gui.WasEvent(name, GUI_EV_ENTER);
-}
 
 // The tiling as typed: what "%f" reads, 1 when nothing (or no finite number) is there.
 float ParseTile(const char* text) {
@@ -89,7 +86,7 @@ void TNode_GFX_OceanProj::OnPanelEvent() {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui || gui->GetModal() != GuiManager::kNoModal) return;
     for (int layer = 0; layer < 2; ++layer) {
-        if (!Clicked(*gui, layer == 0 ? kFirstButton : kSecondButton)) continue;
+        if (!PanelClicked(*gui, layer == 0 ? kFirstButton : kSecondButton)) continue;
         const std::weak_ptr<int> alive = PanelToken;
         gui->OpenDataFileDialog(layer == 0 ? "First layer" : "Second layer", kPictures, layer == 0 ? FirstPath : SecondPath,
                                 [this, alive, layer](const std::string& folder, const std::string& file) {
