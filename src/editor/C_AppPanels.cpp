@@ -101,7 +101,7 @@ void C_App::ProcessKeys() {
     const bool modal = Gui.GetModal() != GuiManager::kNoModal;
     // Keys go to a field being typed into, not to the editor's shortcuts; a clicked button or
     // list keeps the focus without taking text.
-    const Base_Widget* focus = Base_Widget::Focused_();
+    const Base_Widget* focus = Gui.GetFocused();
     const bool typing = focus && focus->IsVisible() && strcmp(focus->GetTypeName(), "EditBox") == 0;
     if (Input.KeyPressed(DIK_ESCAPE) && !modal) {
         if (Scene.IsSceneRunning()) {

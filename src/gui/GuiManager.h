@@ -63,6 +63,8 @@ public:
     static int32_t NextMouseState(int32_t state, bool left, bool right);
 
     Base_Widget& Root() { return RootWidget; }
+    // The widget that takes this manager's keys and wheel; null when none has focus.
+    Base_Widget* GetFocused() const { return RootWidget.FocusInTree(); }
     GUI_Skin& Skin() { return SkinData; }
     CGuiFont& Font() { return FontData; }
     GUI_Command* Command() { return &SharedCommand; }
