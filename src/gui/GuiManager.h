@@ -69,7 +69,8 @@ public:
     CGuiFont& Font() { return FontData; }
     GUI_Command* Command() { return &SharedCommand; }
     CTextureManager* Textures() const { return TextureManager; }
-    Base_Widget* Find(const char* name) { return RootWidget.FindByName(name); }
+    // The widget of that name; null for "", which would name the first unnamed widget.
+    Base_Widget* Find(const char* name) { return name && *name ? RootWidget.FindByName(name) : nullptr; }
 
     // Widget creation: the widget goes under parent (stop when absent), named, skinned, placed,
     // sized, shown and reporting to the shared command. Type is a description-file keyword

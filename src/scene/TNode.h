@@ -80,6 +80,8 @@ public:
     // Unregisters the render entry and leaves the type index before deletion.
     virtual void Release();
     virtual TNode_Desc* GetDesc();
+    // The editor dialog of the node's type, as its descriptor names it; "" without one.
+    const char* EditorDialog();
 
     void AddModifier(std::unique_ptr<TNode_GFX> modifier);
     // Detaches and deletes every modifier.
@@ -146,6 +148,8 @@ public:
     // Undoes AttachTo: unregisters render entries, gives back what was taken from the owner.
     virtual void Detach();
     virtual class TNode_GFX_Desc* GetDesc();
+    // The editor dialog of the modifier's type, as its descriptor names it; "" without one.
+    const char* EditorDialog();
 
     TScene* Scene = nullptr;
     bool Running = false;

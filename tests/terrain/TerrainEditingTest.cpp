@@ -445,7 +445,7 @@ TEST_F(TerrainEditing, DecalPanelAddsCopiesAndDeletes) {
     auto* d = Attach<TNode_GFX_TerraDecal>(t, "Decals");
     ASSERT_NE(d, nullptr);
     d->ShowPanel(true);
-    EXPECT_TRUE(Gui.IsVisible(TNode_GFX_TerraDecal::kPanel));
+    EXPECT_TRUE(Gui.IsVisible("IDD_TerraDecals"));
     EXPECT_STREQ(Gui.GetText("IDTDC_Tex"), "none");
     Event("IDTDC_Add", GUI_EV_LEFT_UP);
     d->OnPanelEvent();
@@ -477,7 +477,7 @@ TEST_F(TerrainEditing, DecalPanelAddsCopiesAndDeletes) {
     EXPECT_EQ(d->SelectedDecal, -1);
     EXPECT_FALSE(Scene.Manipulator.Enabled) << "no decal, no handles";
     d->ShowPanel(false);
-    EXPECT_FALSE(Gui.IsVisible(TNode_GFX_TerraDecal::kPanel));
+    EXPECT_FALSE(Gui.IsVisible("IDD_TerraDecals"));
 }
 
 TEST_F(TerrainEditing, DecalsArePickedUnderTheHeldButton) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char* kPanel = "IDD_GFXTrack";
 // The slider runs 0..100 over a full turn.
 constexpr float kDegreesPerStep = 3.6f;
 
@@ -19,7 +18,7 @@ void TNode_GFX_Track::ShowPanel(bool show) {
     if (!show && TestRun && Following) Stop();
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show(kPanel, show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     gui->ClearItems("IDGFTRName");
     int chosen = -1;

@@ -26,7 +26,7 @@ bool Near(const Vec3& a, const Vec3& b) { return Near(a.x, b.x) && Near(a.y, b.y
 
 void TNode_GFX_TerraDecal::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
-    if (gui) gui->Show(kPanel, show);
+    if (gui) gui->Show(EditorDialog(), show);
     if (show) FillPanel();
 }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kPanel = "IDD_OceanProj";
 constexpr const char* kFirstButton = "IDD_OcPrjTex";
 constexpr const char* kSecondButton = "IDD_OcPrjTex2";
 constexpr const char* kUseSecond = "IDD_OcPrjU2";
@@ -51,7 +50,7 @@ void TNode_GFX_OceanProj::PullFromManipulator() {
 void TNode_GFX_OceanProj::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show(kPanel, show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     RefreshPanel();
     char text[32];
