@@ -38,6 +38,28 @@ void ICore::DefaultProc(const TWindowEvent&) {}
 void ICore::SaveSettings(FILE*) {}
 void ICore::LoadSettings(FILE*) {}
 
+bool ICore::WriteSettingsFile() {
+    const char* path = Options.SettingsFile;
+    if (!path || !*path) return true;
+    // Written beside and moved over, so a failed write never leaves half a file.
+    const std::string temp = std::string(path) + ".tmp";
+    FILE* f = fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        SaveSettings(f);
+        ok = fflush(f) == 0 && !ferror(f);
+        ok = fclose(f) == 0 && ok;
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, path, ec);
+    if (!ok || ec) {
+        Log().Write("Cant write %s", path);
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
 bool ICore::Init(const TCoreOptions& options) {
     Options = options;
     if (const char* path = Options.SettingsFile; path && *path) {
@@ -319,21 +341,7 @@ void ICore::ShutdownSound() {
 void ICore::DestroySequence() {
     if (Destroyed) return;
     Destroyed = true;
-    if (const char* path = Options.SettingsFile; path && *path) {
-        // Written beside and moved over, so a failed write never leaves half a file.
-        std::string temp = std::string(path) + ".tmp";
-        if (FILE* f = fopen(temp.c_str(), "wb")) {
-            SaveSettings(f);
-            bool ok = fflush(f) == 0;
-            ok = fclose(f) == 0 && ok;
-            std::error_code ec;
-            if (ok) std::filesystem::rename(temp, path, ec);
-            if (!ok || ec) {
-                Log().Write("Cant write %s", path);
-                std::filesystem::remove(temp, ec);
-            }
-        }
-    }
+    WriteSettingsFile();
     if (DeviceMade && Options.VideoFile && *Options.VideoFile && !Options.Offscreen)
         Device.Video().SaveVideoSettings(Options.VideoFile);
     OnDestroy();

@@ -75,6 +75,9 @@ public:
     virtual void DefaultProc(const TWindowEvent& event);
     virtual void SaveSettings(FILE* file);
     virtual void LoadSettings(FILE* file);
+    // SaveSettings into the settings file now, written beside and moved over; false (and a log
+    // line) when it cannot be written. Nothing to do without a settings file.
+    bool WriteSettingsFile();
     // Settings file, window, log, video settings. False when no window can be opened.
     virtual bool Init(const TCoreOptions& options);
     // The device and, in order, the texture, buffer, effect, mesh and sound managers and the

@@ -87,7 +87,8 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                  .ShownWhileRunning = true,
                                  .SavesPosition = true,
                                  .SavesScale = true,
-                                 .SavesRotation = false});
+                                 .SavesRotation = false,
+                                 .Dialog = "IDD_EMD"});
     Node<TNode_SaverController>(registry, {.TypeName = "SaverController",
                                            .Kind = "SceneController",
                                            .Category = "Screen Saver",
@@ -335,34 +336,41 @@ void RegisterAllTypes(TTypeRegistry& registry) {
         registry, {.TypeName = "Attach",
                    .PanelFile = "Data\\Editor\\Node GUI\\GFX_Attach_GUI.txt",
                    .Targets = {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
-                               "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards", "StaticCamera"}});
+                               "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards", "StaticCamera"},
+                   .Dialog = "IDD_GFXAttach"});
     Modifier<TNode_GFX_PerPixelLighting>(registry, {.TypeName = "DynamicLghting",
                                                     .PanelFile = "Data\\Editor\\Node GUI\\GFX_PerPixelLight_GUI.txt",
-                                                    .Targets = {"Model"}});
+                                                    .Targets = {"Model"},
+                                                    .Dialog = "IDD_PPLight"});
     Modifier<TNode_GFX_PL_Flare>(registry, {.TypeName = "PtL Flare",
                                             .PanelFile = "Data\\Editor\\Node GUI\\GFX_PL_Flare_GUI.txt",
-                                            .Targets = {"PointLight"}});
+                                            .Targets = {"PointLight"},
+                                            .Dialog = "IDD_PL_Flare"});
     Modifier<TNode_GFX_GlobalTerraShadow>(registry,
                                           {.TypeName = "GlobalShadow",
                                            .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraGlShadow_GUI.txt",
                                            .Targets = {"Terrain"}});
     Modifier<TNode_GFX_TerraDecal>(registry, {.TypeName = "Decals",
                                               .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraDecals_GUI.txt",
-                                              .Targets = {"Terrain"}});
+                                              .Targets = {"Terrain"},
+                                              .Dialog = "IDD_TerraDecals"});
     Modifier<TNode_GFX_TerraGrass>(registry, {.TypeName = "Grass",
                                               .PanelFile = "Data\\Editor\\Node GUI\\GFX_TerraGrass_GUI.txt",
                                               .Targets = {"Terrain"}});
     Modifier<TNode_GFX_OceanProj>(registry, {.TypeName = "ProjTexture",
                                              .PanelFile = "Data\\Editor\\Node GUI\\GFX_OceanProj_GUI.txt",
-                                             .Targets = {"Ocean"}});
+                                             .Targets = {"Ocean"},
+                                             .Dialog = "IDD_OceanProj"});
     Modifier<TNode_GFX_Reflection>(registry, {.TypeName = "Reflection",
                                               .PanelFile = "Data\\Editor\\Node GUI\\GFX_Reflection_GUI.txt",
                                               .Targets = {"Model", "Terrain", "ParticaleEmmiter", "ParticaleBoxEmmiter",
                                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter",
-                                                          "BillBoards"}});
+                                                          "BillBoards"},
+                                              .Dialog = "IDD_Reflection"});
     Modifier<TNode_GFX_Track>(registry,
                               {.TypeName = "Track",
                                .PanelFile = "Data\\Editor\\Node GUI\\GFX_Track_GUI.txt",
                                .Targets = {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter",
-                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards"}});
+                                           "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards"},
+                               .Dialog = "IDD_GFXTrack"});
 }

@@ -5,6 +5,7 @@
 
 #include "gui/GuiManager.h"
 #include "render/RenderDevice.h"
+#include "sound/CSoundManager.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ bool Backward(GuiManager& gui, const char* name) {
 
 }  // namespace
 
-COptionsPanel::COptionsPanel(GuiManager& gui, CRenderDevice& device) : Gui(gui), Device(device) {}
+COptionsPanel::COptionsPanel(GuiManager& gui, CRenderDevice& device, CSoundManager& sound)
+    : Gui(gui), Device(device), Sound(sound) {}
 
 void COptionsPanel::Open() {
     const float w = Gui.GetWidth(kDialog), h = Gui.GetHeight(kDialog);
@@ -29,6 +31,8 @@ void COptionsPanel::Open() {
     Gui.SetValue("IDO_TrBright", PendingSettings.Brightness - kBrightOffset);
     Gui.SetRange("IDO_TrSound", kVolumeRange);
     Gui.SetRange("IDO_TrMusic", kVolumeRange);
+    Gui.SetValue("IDO_TrSound", Sound.EffectsVolume);
+    Gui.SetValue("IDO_TrMusic", Sound.MusicVolume);
     Gui.Show(kDialog, true);
     Gui.SetOnTop(kDialog, true);
     OptionsState = 1;
@@ -89,7 +93,10 @@ void COptionsPanel::Process() {
         }
         video.Settings.Brightness = PendingSettings.Brightness;
         Device.ApplyBrightness();
+        Sound.SetEffectsVolume(std::clamp(Gui.GetValue("IDO_TrSound"), 0, kVolumeRange));
+        Sound.SetMusicVolume(std::clamp(Gui.GetValue("IDO_TrMusic"), 0, kVolumeRange));
         Close();
+        if (Applied) Applied();
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The editor's options panel: the display mode, windowed or full screen, brightness (applied at
-// once) and the two volume sliders. Mode changes wait in PendingSettings until Apply, which
-// resets the device only when the mode really changed; Back puts the brightness back as it was
-// when the panel opened.
+// once) and the sound and music volumes. Mode changes wait in PendingSettings and the volumes on
+// their sliders until Apply, which resets the device only when the mode really changed and hands
+// the volumes to the sound manager; Back puts the brightness back as it was when the panel
+// opened and leaves the volumes as they were.
 #include <cstdint>
 #include <functional>
 
 #include "render/CVideoModes.h"
 
 class CRenderDevice;
+class CSoundManager;
 class GuiManager;
 
 class COptionsPanel {
@@ -21,7 +23,7 @@ public:
     static constexpr int32_t kVolumeRange = 100;
     static constexpr int32_t kVolumeStep = 10;
 
-    COptionsPanel(GuiManager& gui, CRenderDevice& device);
+    COptionsPanel(GuiManager& gui, CRenderDevice& device, CSoundManager& sound);
 
     void Open();
     void Close();
@@ -36,6 +38,8 @@ public:
     int32_t OptionsState = -1;
     // Asks the application for a device reset with the new settings.
     std::function<void()> RequestReset;
+    // After Apply took the settings (the application saves them).
+    std::function<void()> Applied;
 
 private:
     void SetBrightness(int32_t sliderValue);
@@ -44,5 +48,6 @@ private:
 
     GuiManager& Gui;
     CRenderDevice& Device;
+    CSoundManager& Sound;
     int32_t BrightnessAtOpen = 100;
 };

@@ -32,7 +32,7 @@ C_App::C_App(TScene& scene, IGfxBackend& backend, const TEditorCommandLine& comm
       Selection(scene, Gui),
       Commands(scene),
       NodeList(scene, Gui, Commands),
-      OptionsPanel(Gui, Device),
+      OptionsPanel(Gui, Device, Sound),
       CommandLine(commandLine) {
     Commands.Select = [this](TNode* node, TNode_GFX* modifier) { Selection.Select(node, modifier); };
     Commands.Forget = [this](const TNode* node) {
@@ -42,28 +42,31 @@ C_App::C_App(TScene& scene, IGfxBackend& backend, const TEditorCommandLine& comm
     NodeList.Select = [this](TNode* node) { Selection.Select(node); };
     NodeList.Report = [this](const std::string& text) { Status(text); };
     OptionsPanel.RequestReset = [this] { RequestDeviceReset(); };
+    OptionsPanel.Applied = [this] { WriteSettingsFile(); };
     Selection.CopySelected = [this] {
         if (Commands.CopySelected()) Selection.SetTool(CEditorSelection::kToolMove);
     };
     Selection.OnSelectionChanged = [this](TNode* node, TNode_GFX* modifier) { ShowTypePanel(node, modifier); };
 }
 
-// ---- settings: the recent scene files ----------------------------------------------------------
+// ---- settings: the recent scene files and the volumes -------------------------------------------
 
 void C_App::SaveSettings(FILE* file) {
-    for (const std::string& r : Recent) fprintf(file, "Recent=%s\n", r.c_str());
+    TEditorSettings s;
+    s.Recent = Recent;
+    s.SoundVolume = Sound.EffectsVolume;
+    s.MusicVolume = Sound.MusicVolume;
+    s.Kept = KeptSettings;
+    WriteEditorSettings(file, s);
 }
 
 void C_App::LoadSettings(FILE* file) {
-    char line[600];
-    Recent.clear();
-    while (fgets(line, sizeof line, file) && Recent.size() < kMaxRecent) {
-        size_t n = strcspn(line, "\r\n");
-        line[n] = 0;
-        // Only what a path to a scene can be: a line cut by the buffer is not one.
-        if (n + 1 >= sizeof line - 1 || strncmp(line, "Recent=", 7) != 0 || !line[7]) continue;
-        Recent.emplace_back(line + 7);
-    }
+    TEditorSettings s = ReadEditorSettings(file, kMaxRecent);
+    Recent = std::move(s.Recent);
+    KeptSettings = std::move(s.Kept);
+    // The sound manager holds the volumes from here on, before and after its output opens.
+    Sound.SetEffectsVolume(s.SoundVolume);
+    Sound.SetMusicVolume(s.MusicVolume);
 }
 
 void C_App::AddRecent(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "editor/CNodeListWindow.h"
 #include "editor/COptionsPanel.h"
 #include "editor/EditorCommandLine.h"
+#include "editor/EditorSettings.h"
 #include "editor/select/CEditorSelection.h"
 
 class TScene;
@@ -51,6 +52,8 @@ public:
     };
     std::vector<TTypeButton> TypeButtons;
     std::vector<std::string> Recent;
+    // The lines of "game.ini" that are not the editor's, written back as they were.
+    std::vector<std::string> KeptSettings;
 
     CEditorSelection Selection;
     CEditorCommands Commands;

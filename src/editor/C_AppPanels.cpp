@@ -21,22 +21,10 @@ bool Clicked(GuiManager& gui, const char* name) {
     return gui.WasEvent(name, GUI_EV_LEFT_UP) || gui.WasEvent(name, GUI_EV_ENTER);
 }
 
-// The panel a node or modifier type's description file makes: its property panel when it has
-// one, else "IDD_" and the file's base name ("Data\Editor\Node GUI\Model_GUI.txt" -> IDD_Model).
-std::string PanelOf(const char* propertyPanel, const char* panelFile) {
-    if (propertyPanel && *propertyPanel) return propertyPanel;
-    if (!panelFile || !*panelFile) return "";
-    std::string f = panelFile;
-    size_t slash = f.find_last_of("\\/");
-    if (slash != std::string::npos) f = f.substr(slash + 1);
-    size_t end = f.rfind("_GUI.txt");
-    return "IDD_" + f.substr(0, end);
-}
-
 }  // namespace
 
-std::string PanelNameOfNodeType(TNode_Desc* d) { return d ? PanelOf(d->GetPropertyPanel(), d->GetPanelFile()) : ""; }
-std::string PanelNameOfModifierType(TNode_GFX_Desc* d) { return d ? PanelOf("", d->GetPanelFile()) : ""; }
+std::string PanelNameOfNodeType(TNode_Desc* d) { return d ? d->GetDialog() : ""; }
+std::string PanelNameOfModifierType(TNode_GFX_Desc* d) { return d ? d->GetDialog() : ""; }
 
 void C_App::BuildTypeButtons() {
     TypeButtons.clear();
@@ -101,7 +89,7 @@ void C_App::ProcessKeys() {
     const bool modal = Gui.GetModal() != GuiManager::kNoModal;
     // Keys go to a field being typed into, not to the editor's shortcuts; a clicked button or
     // list keeps the focus without taking text.
-    const Base_Widget* focus = Base_Widget::Focused_();
+    const Base_Widget* focus = Gui.GetFocused();
     const bool typing = focus && focus->IsVisible() && strcmp(focus->GetTypeName(), "EditBox") == 0;
     if (Input.KeyPressed(DIK_ESCAPE) && !modal) {
         if (Scene.IsSceneRunning()) {

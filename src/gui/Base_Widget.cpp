@@ -8,8 +8,6 @@
 
 namespace {
 
-Base_Widget* g_Focus = nullptr;
-
 TGuiRect Intersect(const TGuiRect& a, const TGuiRect& b) {
     float l = std::max(a.x, b.x), t = std::max(a.y, b.y);
     float r = std::min(a.x + a.width, b.x + b.width), btm = std::min(a.y + a.height, b.y + b.height);
@@ -20,7 +18,13 @@ enum RouteKind { kMove, kLeftDown, kLeftUp, kRightDown, kRightUp, kDouble };
 
 }  // namespace
 
-Base_Widget* Base_Widget::Focused_() { return g_Focus; }
+Base_Widget* Base_Widget::Top() {
+    Base_Widget* w = this;
+    while (w->Parent) w = w->Parent;
+    return w;
+}
+
+Base_Widget* Base_Widget::FocusInTree() const { return const_cast<Base_Widget*>(this)->Top()->FocusHolder; }
 
 Base_Widget::~Base_Widget() {
     ForgetSubtree(this);
@@ -32,9 +36,10 @@ Base_Widget::~Base_Widget() {
 }
 
 void Base_Widget::ForgetSubtree(Base_Widget* subtree) {
-    if (g_Focus && g_Focus->IsInside(subtree)) {
-        g_Focus->Focused = false;
-        g_Focus = nullptr;
+    Base_Widget* top = subtree->Top();
+    if (top->FocusHolder && top->FocusHolder->IsInside(subtree)) {
+        top->FocusHolder->Focused = false;
+        top->FocusHolder = nullptr;
     }
     for (Base_Widget* w = subtree; w; w = w->Parent)
         if (w->Captured && w->Captured->IsInside(subtree)) w->Captured = nullptr;
@@ -105,7 +110,8 @@ void Base_Widget::SetFocus(bool flag) {
 void Base_Widget::Hide() {
     Visible = false;
     // Whatever inside it holds the focus would go on taking keys while nobody sees it.
-    if (g_Focus && g_Focus->IsInside(this)) g_Focus->SetFocus(false);
+    Base_Widget* focus = FocusInTree();
+    if (focus && focus->IsInside(this)) focus->SetFocus(false);
     NotifyHidden();
 }
 
@@ -139,8 +145,16 @@ void Base_Widget::SetInsets(float left, float top, float right, float bottom) {
 
 void Base_Widget::AddChild(Base_Widget* widget) {
     if (!widget) return;
+    // A tree focused on its own brings its focus along: the newest focus wins, as it would
+    // had the widget been focused after joining.
+    Base_Widget* carried = widget->FocusHolder;
+    widget->FocusHolder = nullptr;
     widget->Parent = this;
     Children.push_back(widget);
+    if (!carried) return;
+    Base_Widget* top = Top();
+    if (top->FocusHolder && top->FocusHolder != carried) top->FocusHolder->SetFocus(false);
+    top->FocusHolder = carried;
 }
 
 bool Base_Widget::RemoveChild(Base_Widget* widget) {
@@ -194,7 +208,7 @@ void Base_Widget::FocusFirstChild() {
 }
 
 void Base_Widget::FocusNextChild() {
-    int start = IndexOfChild(g_Focus);
+    int start = IndexOfChild(FocusInTree());
     if (start < 0) return;
     int n = GetChildCount();
     for (int i = (start + 1) % n; i != start; i = (i + 1) % n)
@@ -205,7 +219,7 @@ void Base_Widget::FocusNextChild() {
 }
 
 void Base_Widget::FocusPreviousChild() {
-    int start = IndexOfChild(g_Focus);
+    int start = IndexOfChild(FocusInTree());
     if (start < 0) return;
     int n = GetChildCount();
     for (int i = (start + n - 1) % n; i != start; i = (i + n - 1) % n)
@@ -305,13 +319,15 @@ void Base_Widget::OnRightUp(float x, float y) { RouteDown(kRightUp, x, y); }
 void Base_Widget::OnDoubleClick(float x, float y) { RouteDown(kDouble, x, y); }
 
 void Base_Widget::OnFocusLost() {
-    if (g_Focus == this) g_Focus = nullptr;
+    Base_Widget* top = Top();
+    if (top->FocusHolder == this) top->FocusHolder = nullptr;
     Focused = false;
 }
 
 void Base_Widget::OnFocusGained() {
-    if (g_Focus && g_Focus != this) g_Focus->SetFocus(false);
-    g_Focus = this;
+    Base_Widget* top = Top();
+    if (top->FocusHolder && top->FocusHolder != this) top->FocusHolder->SetFocus(false);
+    top->FocusHolder = this;
     Focused = true;
 }
 

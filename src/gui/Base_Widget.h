@@ -1,7 +1,8 @@
 #pragma once
 // The widget every GUI type derives from: a rectangle in screen fractions relative to its
 // parent's client area, a tree of owned children (first drawn first, last hit first), mouse
-// routing down the tree with capture recorded on the ancestors, and one process-wide focus.
+// routing down the tree with capture recorded on the ancestors, and one focus per tree: each
+// GUI manager's root keeps its own, so two managers never take the keys from each other.
 #include <cstdint>
 #include <vector>
 
@@ -148,8 +149,9 @@ public:
     // This widget or an ancestor was hidden (an open drop-down closes).
     virtual void OnHidden() {}
 
-    // The process-wide focus holder; null when nothing has focus.
-    static Base_Widget* Focused_();
+    // The widget holding the focus in this widget's tree (its top ancestor keeps it); null when
+    // nothing there has focus.
+    Base_Widget* FocusInTree() const;
 
 protected:
     void Report(int32_t code);
@@ -179,8 +181,10 @@ protected:
     std::vector<Base_Widget*> Children;
     Base_Widget* Captured = nullptr;
     GUI_Command* Command = nullptr;
+    Base_Widget* FocusHolder = nullptr;  // kept by the top of a tree only
 
 private:
+    Base_Widget* Top();
     void NotifyHidden();
     void RouteDown(int kind, float x, float y);
 };

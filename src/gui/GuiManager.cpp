@@ -118,13 +118,13 @@ void GuiManager::Update(float mouseX, float mouseY, bool inputActive) {
     if (Mouse == kLeftReleased) RootWidget.OnLeftUp(mouseX, mouseY);
     else if (Mouse == kRightPressed) RootWidget.OnRightDown(mouseX, mouseY);
     else if (Mouse == kRightReleased) RootWidget.OnRightUp(mouseX, mouseY);
-    Base_Widget* focus = Base_Widget::Focused_();
+    Base_Widget* focus = RootWidget.FocusInTree();
     if (focus && Input && Input->MouseWheel() != 0) focus->OnWheel(Input->MouseWheel() * 0.01f);
     if (ModalKind != kNoModal) CheckModal();
 }
 
 void GuiManager::DispatchKeys() {
-    Base_Widget* focus = Base_Widget::Focused_();
+    Base_Widget* focus = RootWidget.FocusInTree();
     if (!focus || !Input) return;
     const int32_t before = LastCode;
     focus->OnKeys(*Input);

@@ -63,11 +63,14 @@ public:
     static int32_t NextMouseState(int32_t state, bool left, bool right);
 
     Base_Widget& Root() { return RootWidget; }
+    // The widget that takes this manager's keys and wheel; null when none has focus.
+    Base_Widget* GetFocused() const { return RootWidget.FocusInTree(); }
     GUI_Skin& Skin() { return SkinData; }
     CGuiFont& Font() { return FontData; }
     GUI_Command* Command() { return &SharedCommand; }
     CTextureManager* Textures() const { return TextureManager; }
-    Base_Widget* Find(const char* name) { return RootWidget.FindByName(name); }
+    // The widget of that name; null for "", which would name the first unnamed widget.
+    Base_Widget* Find(const char* name) { return name && *name ? RootWidget.FindByName(name) : nullptr; }
 
     // Widget creation: the widget goes under parent (stop when absent), named, skinned, placed,
     // sized, shown and reporting to the shared command. Type is a description-file keyword

@@ -60,7 +60,6 @@ public:
     float Alpha() const { return Color[3]; }
 
     // ---- editor panel "IDD_EMD" (TNode_ModelPanel.cpp) ----
-    static constexpr const char* kPanel = "IDD_EMD";
     void ShowPanel(bool show) override;
     void OnPanelEvent() override;
     void ApplyPanel() override;

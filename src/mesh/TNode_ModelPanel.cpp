@@ -34,7 +34,7 @@ std::string BaseName(const char* file) {
 void TNode_Model::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show(kPanel, show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     for (const char* s : kColorSliders) SetSliderRange(*gui, s, kUnit);
     SetSliderRange(*gui, "IDEMD_AlphaRef", kUnit);

@@ -164,6 +164,11 @@ void TNode::Command(const char* name, int, const TCommandParam*) {
 void TNode::Release() {}
 TNode_Desc* TNode::GetDesc() { return Desc; }
 
+const char* TNode::EditorDialog() {
+    TNode_Desc* desc = GetDesc();
+    return desc ? desc->GetDialog() : "";
+}
+
 void TNode::AddModifier(std::unique_ptr<TNode_GFX> modifier) {
     if (modifier) Modifiers.push_back(std::move(modifier));
 }
@@ -207,3 +212,8 @@ void TNode_GFX::OnStart() {}
 void TNode_GFX::OnStop() {}
 void TNode_GFX::Detach() {}
 TNode_GFX_Desc* TNode_GFX::GetDesc() { return Desc; }
+
+const char* TNode_GFX::EditorDialog() {
+    TNode_GFX_Desc* desc = GetDesc();
+    return desc ? desc->GetDialog() : "";
+}

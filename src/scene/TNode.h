@@ -85,6 +85,8 @@ public:
     // the file holds puts the authored values in place (true) and the run's back after (false),
     // so the file keeps what the author placed and the run carries on.
     virtual void SetWritingAuthored(bool writing);
+    // The editor dialog of the node's type, as its descriptor names it; "" without one.
+    const char* EditorDialog();
 
     void AddModifier(std::unique_ptr<TNode_GFX> modifier);
     // Detaches and deletes every modifier.
@@ -155,6 +157,8 @@ public:
     // (an attachment following an animated model), shows the owner as authored while the scene
     // is written.
     virtual void SetWritingAuthored(bool writing);
+    // The editor dialog of the modifier's type, as its descriptor names it; "" without one.
+    const char* EditorDialog();
 
     TScene* Scene = nullptr;
     bool Running = false;

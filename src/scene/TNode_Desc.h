@@ -25,6 +25,8 @@ public:
     virtual const char* GetPanelFile() { return ""; }
     // The editor dialog that receives the property rollouts; "" without a property table.
     virtual const char* GetPropertyPanel() { return ""; }
+    // The editor dialog the type's panel shows ("IDD_EMD"); "" for none.
+    virtual const char* GetDialog() { return ""; }
     virtual const char* GetCategory() { return "Geometry"; }
     virtual const char* GetCaption() { return ""; }
     // A new node of the type, given the scene it will live in, after its Init.
@@ -47,7 +49,13 @@ struct TNodeTypeInfo {
     bool SavesPosition;
     bool SavesScale;
     bool SavesRotation;
+    // Given only where the panel file's dialog is not named after the file (below).
+    const char* Dialog = nullptr;
 };
+
+// The dialog a type's panel file makes: dialog when given, else the property panel, else "IDD_"
+// and the file's base name ("Data\Editor\Node GUI\Sun_GUI.txt" -> "IDD_Sun").
+std::string PanelDialogName(const char* dialog, const char* propertyPanel, const char* panelFile);
 
 // A node or modifier type whose property table (if any) is declared by NodeT::DeclareProperties.
 template <class NodeT>
@@ -58,7 +66,8 @@ concept HasPropertyTable = requires(TPropertyTable<NodeT>& t) { NodeT::DeclarePr
 template <class NodeT>
 class TNodeDescOf : public TNode_Desc {
 public:
-    explicit TNodeDescOf(const TNodeTypeInfo& info) : Info(info) {
+    explicit TNodeDescOf(const TNodeTypeInfo& info)
+        : Info(info), Dialog(PanelDialogName(info.Dialog, info.PropertyPanel, info.PanelFile)) {
         if constexpr (HasPropertyTable<NodeT>) Table = std::make_unique<TPropertyTable<NodeT>>(&NodeT::DeclareProperties);
     }
 
@@ -71,6 +80,7 @@ public:
     bool SavesRotation() override { return Info.SavesRotation; }
     const char* GetPanelFile() override { return Info.PanelFile; }
     const char* GetPropertyPanel() override { return Info.PropertyPanel; }
+    const char* GetDialog() override { return Dialog.c_str(); }
     const char* GetCategory() override { return Info.Category; }
     const char* GetCaption() override { return Info.Caption; }
     TValueContainer* GetPropertyTable() override { return Table.get(); }
@@ -96,6 +106,7 @@ public:
 
 private:
     TNodeTypeInfo Info;
+    std::string Dialog;
     std::unique_ptr<TValueContainer> Table;
 };
 
@@ -114,6 +125,8 @@ public:
     // Whether one node may carry several modifiers of this type.
     virtual bool AllowsSeveral() { return false; }
     virtual const char* GetPanelFile() { return ""; }
+    // The editor dialog the type's panel shows; "" for none.
+    virtual const char* GetDialog() { return ""; }
     // A new modifier; the caller then attaches it with AttachTo.
     virtual TNode_GFX* Create() { return nullptr; }
     // A new modifier attached to the source's owner, with the source's own fields.
@@ -131,6 +144,8 @@ struct TModifierTypeInfo {
     const char* TypeName;
     const char* PanelFile;
     std::vector<const char*> Targets;
+    // Given only where the panel file's dialog is not named after the file.
+    const char* Dialog = nullptr;
 };
 
 // The descriptor of modifier class GfxT. Copy and CopyFields use GfxT::CopyFieldsFrom when the
@@ -138,13 +153,15 @@ struct TModifierTypeInfo {
 template <class GfxT>
 class TModifierDescOf : public TNode_GFX_Desc {
 public:
-    explicit TModifierDescOf(const TModifierTypeInfo& info) : Name(info.TypeName), Panel(info.PanelFile) {
+    explicit TModifierDescOf(const TModifierTypeInfo& info)
+        : Name(info.TypeName), Panel(info.PanelFile), Dialog(PanelDialogName(info.Dialog, "", info.PanelFile)) {
         for (const char* t : info.Targets) AddTargetType(t);
         if constexpr (HasPropertyTable<GfxT>) Table = std::make_unique<TPropertyTable<GfxT>>(&GfxT::DeclareProperties);
     }
 
     const char* GetTypeName() override { return Name; }
     const char* GetPanelFile() override { return Panel; }
+    const char* GetDialog() override { return Dialog.c_str(); }
     TValueContainer* GetPropertyTable() override { return Table.get(); }
 
     TNode_GFX* Create() override {
@@ -172,5 +189,6 @@ public:
 private:
     const char* Name;
     const char* Panel;
+    std::string Dialog;
     std::unique_ptr<TValueContainer> Table;
 };

@@ -70,6 +70,16 @@ TNode_GFX_Desc* TTypeRegistry::ModifierTypeAt(int i) const {
     return (i >= 0 && i < ModifierTypeCount()) ? ModifierTypes[static_cast<size_t>(i)].get() : nullptr;
 }
 
+std::string PanelDialogName(const char* dialog, const char* propertyPanel, const char* panelFile) {
+    if (dialog && *dialog) return dialog;
+    if (propertyPanel && *propertyPanel) return propertyPanel;
+    if (!panelFile || !*panelFile) return "";
+    std::string f = panelFile;
+    const size_t slash = f.find_last_of("\\/");
+    if (slash != std::string::npos) f = f.substr(slash + 1);
+    return "IDD_" + f.substr(0, f.rfind("_GUI.txt"));
+}
+
 const char* TNode_GFX_Desc::GetTargetType(int i) {
     return (i >= 0 && i < TargetCount) ? TargetTypes[i] : "";
 }

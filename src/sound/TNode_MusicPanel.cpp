@@ -2,7 +2,8 @@
 #include <cmath>
 #include <string>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "scene/TScene.h"
 #include "sound/SoundFileChoice.h"
 #include "sound/TNode_Music.h"

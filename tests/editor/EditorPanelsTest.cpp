@@ -156,6 +156,28 @@ TEST_F(EditorApp, TypeButtonsSitOnSheetsByCategoryInRegistrationOrder) {
     for (int s = 0; s < tabs->SheetCount(); s++) EXPECT_EQ(tabs->ChildAt(s)->GetText(), categories[size_t(s)]);
 }
 
+// The dialog each type's descriptor names is one its panel file made, and selecting a node shows
+// that dialog (a model's is "IDD_EMD", not one named after its file).
+TEST_F(EditorApp, EveryTypeNamesADialogItsPanelFileMakes) {
+    const TTypeRegistry& types = Engine().Types;
+    for (int i = 0; i < types.NodeTypeCount(); i++) {
+        TNode_Desc* d = types.NodeTypeAt(i);
+        const Base_Widget* dialog = App.Gui.Find(d->GetDialog());
+        EXPECT_TRUE(dialog && dialog->GetParent() == App.Gui.Find("IDD_NODEED")) << d->GetTypeName();
+    }
+    for (int i = 0; i < types.ModifierTypeCount(); i++) {
+        TNode_GFX_Desc* d = types.ModifierTypeAt(i);
+        const Base_Widget* dialog = App.Gui.Find(d->GetDialog());
+        EXPECT_TRUE(dialog && dialog->GetParent() == App.Gui.Find("IDD_NODEED")) << d->GetTypeName();
+    }
+    TNode* model = App.Commands.CreateNode("Model", {});
+    ASSERT_NE(model, nullptr);
+    App.Selection.Select(model);
+    EXPECT_TRUE(App.Gui.IsVisible("IDD_EMD"));
+    App.Selection.Select(nullptr);
+    EXPECT_FALSE(App.Gui.IsVisible("IDD_EMD"));
+}
+
 TEST_F(EditorApp, ATypeButtonCreatesInFrontOfTheCameraAndUndoTakesItBack) {
     ASSERT_EQ(App.Title(), "Tavik - Untitled");
     Click("NDP_Button1");  // Model

@@ -1,10 +1,16 @@
 // The editor's node list, options panel and cube-map capture, headless on the recording back end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "EditorAppRig.h"
+#include "TestFiles.h"
+#include "editor/EditorSettings.h"
 #include "gui/GUI_TreeList.h"
 #include "image/Dds.h"
 #include "platform/Paths.h"
@@ -248,6 +254,92 @@ TEST_F(EditorApp, ApplyResetsTheDeviceOnlyWhenTheModeChanged) {
     Click("IDO_Apply");
     EXPECT_EQ(resets, 1);
     EXPECT_NE(video.Settings.Windowed, windowed);
+}
+
+TEST_F(EditorApp, VolumeSlidersReachTheSoundManagerOnApplyOnly) {
+    App.Sound.SetEffectsVolume(70);
+    App.Sound.SetMusicVolume(40);
+    int applied = 0;
+    App.OptionsPanel.Applied = [&] { applied++; };
+    Click("IDCP_Options");
+    EXPECT_EQ(App.Gui.GetValue("IDO_TrSound"), 70);  // the panel opens on what is heard
+    EXPECT_EQ(App.Gui.GetValue("IDO_TrMusic"), 40);
+    Notify("IDO_Sound", GUI_EV_LEFT_UP);
+    Notify("IDO_Music", GUI_EV_RIGHT_UP);
+    Notify("IDO_Music", GUI_EV_LEFT_KEY);
+    EXPECT_EQ(App.Sound.EffectsVolume, 70);  // waits for Apply
+    Click("IDO_Back");
+    EXPECT_EQ(App.Sound.EffectsVolume, 70);
+    EXPECT_EQ(App.Sound.MusicVolume, 40);
+    EXPECT_EQ(applied, 0);
+
+    Click("IDCP_Options");
+    EXPECT_EQ(App.Gui.GetValue("IDO_TrSound"), 70);  // Back dropped the moved sliders
+    Notify("IDO_Sound", GUI_EV_LEFT_UP);
+    Notify("IDO_Music", GUI_EV_RIGHT_UP);
+    App.Gui.SetValue("IDO_TrSound", 15);
+    Notify("IDO_TrSound", GUI_EV_VALUE);
+    Click("IDO_Apply");
+    EXPECT_EQ(App.Sound.EffectsVolume, 15);
+    EXPECT_EQ(App.Sound.MusicVolume, 30);
+    EXPECT_EQ(applied, 1);
+}
+
+TEST_F(EditorApp, VolumesAndRecentFilesSurviveGameIniWithTheLinesOfOthers) {
+    TempDir dir;
+    const std::string ini = dir.Write("game.ini",
+                                      "Language=de\r\n"
+                                      "SoundVolume=35\r\n"
+                                      "MusicVolume=250\n"
+                                      "Recent=Data/Scenes/a.xml\n"
+                                      "[Later]\n"
+                                      "Recent=\n"
+                                      "Zoom=2");
+    FILE* in = fopen(ini.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    App.LoadSettings(in);
+    fclose(in);
+    EXPECT_EQ(App.Sound.EffectsVolume, 35);
+    EXPECT_EQ(App.Sound.MusicVolume, 100);  // brought into 0..100
+    EXPECT_EQ(App.Recent, std::vector<std::string>{"Data/Scenes/a.xml"});
+
+    // Apply writes the file at once, the way the editor writes it when it closes.
+    App.Options.SettingsFile = ini.c_str();
+    Click("IDCP_Options");
+    App.Gui.SetValue("IDO_TrMusic", 55);
+    Click("IDO_Apply");
+    App.Options.SettingsFile = "";
+    std::ifstream saved(ini, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              "SoundVolume=35\nMusicVolume=55\nRecent=Data/Scenes/a.xml\n"
+              "Language=de\n[Later]\nZoom=2\n");
+    EXPECT_FALSE(fs::exists(ini + ".tmp"));
+
+    // Read back, the same.
+    App.Sound.SetEffectsVolume(100);
+    App.Sound.SetMusicVolume(100);
+    in = fopen(ini.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    App.LoadSettings(in);
+    fclose(in);
+    EXPECT_EQ(App.Sound.EffectsVolume, 35);
+    EXPECT_EQ(App.Sound.MusicVolume, 55);
+    EXPECT_EQ(App.KeptSettings, (std::vector<std::string>{"Language=de", "[Later]", "Zoom=2"}));
+}
+
+TEST(EditorSettings, AVolumeThatIsNoNumberKeepsItsDefault) {
+    for (const char* text : {"SoundVolume=\nMusicVolume=-\n", "SoundVolume=3x\nMusicVolume=1e2\n"}) {
+        FILE* f = tmpfile();
+        ASSERT_NE(f, nullptr);
+        fputs(text, f);
+        rewind(f);
+        const TEditorSettings s = ReadEditorSettings(f, 8);
+        fclose(f);
+        EXPECT_EQ(s.SoundVolume, 100) << text;
+        EXPECT_EQ(s.MusicVolume, 100) << text;
+        EXPECT_TRUE(s.Kept.empty()) << text;
+    }
 }
 
 // ---- cube map ---------------------------------------------------------------------------------

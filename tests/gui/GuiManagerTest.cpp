@@ -220,11 +220,11 @@ TEST_F(GuiManagerTest, ArrowKeysWalkFocusableSiblingsWithWrapAround) {
     toggle->SetStyle(GUI_Button::kToggle);  // toggles do not take focus
     a->SetFocus(true);
     PressKey(DIK_DOWN);
-    EXPECT_EQ(Base_Widget::Focused_(), b);
+    EXPECT_EQ(Gui.GetFocused(), b);
     PressKey(DIK_DOWN);
-    EXPECT_EQ(Base_Widget::Focused_(), a);
+    EXPECT_EQ(Gui.GetFocused(), a);
     PressKey(DIK_UP);
-    EXPECT_EQ(Base_Widget::Focused_(), b);
+    EXPECT_EQ(Gui.GetFocused(), b);
     EXPECT_FALSE(a->IsFocused());
     Key(DIK_RETURN, true);
     Frame(0, 0);
@@ -242,9 +242,9 @@ TEST_F(GuiManagerTest, FocusAndCaptureDoNotOutliveTheirWidgets) {
     Button(0, true);
     Frame(x, y);  // the button holds the capture on every ancestor, and the focus
     ASSERT_EQ(Gui.Root().GetCaptured(), button);
-    ASSERT_EQ(Base_Widget::Focused_(), button);
+    ASSERT_EQ(Gui.GetFocused(), button);
     w->DeleteChild(panel);
-    EXPECT_EQ(Base_Widget::Focused_(), nullptr);
+    EXPECT_EQ(Gui.GetFocused(), nullptr);
     EXPECT_EQ(Gui.Root().GetCaptured(), nullptr);
     EXPECT_EQ(w->GetCaptured(), nullptr);
     Button(0, false);
@@ -255,7 +255,7 @@ TEST_F(GuiManagerTest, FocusAndCaptureDoNotOutliveTheirWidgets) {
     Base_Widget* e2 = Make("EditBox", w, "e2", 0.01f, 0.01f, 0.2f, 0.05f);
     e2->SetFocus(true);
     w->DestroyChildren();
-    EXPECT_EQ(Base_Widget::Focused_(), nullptr);
+    EXPECT_EQ(Gui.GetFocused(), nullptr);
 }
 
 TEST_F(GuiManagerTest, HidingAContainerUnfocusesAnythingInsideIt) {
@@ -265,10 +265,45 @@ TEST_F(GuiManagerTest, HidingAContainerUnfocusesAnythingInsideIt) {
     edit->SetFocus(true);
     w->Hide();  // the edit box is a grandchild
     EXPECT_FALSE(edit->IsFocused());
-    EXPECT_EQ(Base_Widget::Focused_(), nullptr);
+    EXPECT_EQ(Gui.GetFocused(), nullptr);
     TypeText("x");
     Frame(0, 0);
     EXPECT_STREQ(edit->GetText(), "");
+}
+
+TEST_F(GuiManagerTest, EachManagerKeepsItsOwnFocus) {
+    GuiManager other;
+    other.InitGui(nullptr, nullptr, nullptr);
+    Base_Widget* mine = Make("EditBox", Make("Window", nullptr, "w", 0, 0, 1, 1), "e", 0.1f, 0.1f, 0.3f, 0.05f);
+    Base_Widget* theirs = other.CreateWidgetIn(other.CreateWidgetIn(&other.Root(), "Window", "w", 0, 0, 1, 1),
+                                               "EditBox", "e", 0.1f, 0.1f, 0.3f, 0.05f);
+    mine->SetFocus(true);
+    theirs->SetFocus(true);  // focusing there takes nothing from here
+    EXPECT_TRUE(mine->IsFocused());
+    EXPECT_EQ(Gui.GetFocused(), mine);
+    EXPECT_EQ(other.GetFocused(), theirs);
+    TypeText("x");
+    Frame(0, 0);
+    EXPECT_STREQ(mine->GetText(), "x");
+    EXPECT_STREQ(theirs->GetText(), "");
+
+    // A widget leaving one tree drops only that tree's focus.
+    other.Root().DeleteChild(other.Find("w"));
+    EXPECT_EQ(other.GetFocused(), nullptr);
+    EXPECT_EQ(Gui.GetFocused(), mine);
+}
+
+TEST_F(GuiManagerTest, AWidgetFocusedBeforeItJoinsBringsItsFocus) {
+    Base_Widget* first = Make("EditBox", nullptr, "first", 0, 0, 0.2f, 0.05f);
+    first->SetFocus(true);
+    Base_Widget* loose = GuiManager::NewWidget("EditBox");
+    loose->SetFocus(true);
+    EXPECT_EQ(Gui.GetFocused(), first);
+    Gui.Root().AddChild(loose);
+    EXPECT_EQ(Gui.GetFocused(), loose);
+    EXPECT_FALSE(first->IsFocused());
+    Gui.Root().DeleteChild(loose);
+    EXPECT_EQ(Gui.GetFocused(), nullptr);
 }
 
 TEST_F(GuiManagerTest, NamedOperationsAreSilentForUnknownNames) {

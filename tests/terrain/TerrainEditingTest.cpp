@@ -359,43 +359,6 @@ TEST_F(TerrainEditing, TexturesComeFromTheDataFileDialogAndStayInTheirFolder) {
     EXPECT_STREQ(t->Materials[3].FileName, "grass.jpg");
 }
 
-TEST(TerrainEditingText, ChosenFilesStayInsideTheirFolder) {
-    struct Case {
-        const char* folder;
-        const char* file;
-        bool ok;
-        const char* name;
-    };
-    const std::string longName(130, 'x');
-    const Case cases[] = {
-        {"Data/Textures/Terra/", "rock.png", true, "rock.png"},
-        {"Data/Textures/Terra/cliffs/", "rock.png", true, "cliffs/rock.png"},
-        {"data\\textures\\terra\\", "rock.png", true, "rock.png"},
-        {"Data/Textures/", "rock.png", false, ""},
-        {"Data/Textures/Terra/../Decals/", "scorch.png", false, ""},
-        {"Data/Textures/Terra/", "", false, ""},
-        {"Data/Textures/Terra/", longName.c_str(), false, ""},
-    };
-    for (const Case& c : cases) {
-        std::string name;
-        EXPECT_EQ(FileUnderFolder(c.folder, c.file, "Data/Textures/Terra/", 128, name), c.ok) << c.folder << c.file;
-        if (c.ok) {
-            EXPECT_EQ(name, c.name);
-        }
-    }
-    float f = 7;
-    int i = 7;
-    for (const char* bad : {"", "-", "1e", "3x", "inf", "nan", " "}) {
-        EXPECT_FALSE(ParseWholeReal(bad, f)) << bad;
-        EXPECT_FALSE(ParseWholeInt(bad, i)) << bad;
-    }
-    EXPECT_TRUE(ParseWholeReal(" -2.5 ", f));
-    EXPECT_FLOAT_EQ(f, -2.5f);
-    EXPECT_FALSE(ParseWholeInt("2.5", i));
-    EXPECT_TRUE(ParseWholeInt("42", i));
-    EXPECT_EQ(i, 42);
-}
-
 // ---- grass -----------------------------------------------------------------------------------------
 
 TEST_F(TerrainEditing, GrassIsPaintedWhereThePointerPresses) {
@@ -482,7 +445,7 @@ TEST_F(TerrainEditing, DecalPanelAddsCopiesAndDeletes) {
     auto* d = Attach<TNode_GFX_TerraDecal>(t, "Decals");
     ASSERT_NE(d, nullptr);
     d->ShowPanel(true);
-    EXPECT_TRUE(Gui.IsVisible(TNode_GFX_TerraDecal::kPanel));
+    EXPECT_TRUE(Gui.IsVisible("IDD_TerraDecals"));
     EXPECT_STREQ(Gui.GetText("IDTDC_Tex"), "none");
     Event("IDTDC_Add", GUI_EV_LEFT_UP);
     d->OnPanelEvent();
@@ -514,7 +477,7 @@ TEST_F(TerrainEditing, DecalPanelAddsCopiesAndDeletes) {
     EXPECT_EQ(d->SelectedDecal, -1);
     EXPECT_FALSE(Scene.Manipulator.Enabled) << "no decal, no handles";
     d->ShowPanel(false);
-    EXPECT_FALSE(Gui.IsVisible(TNode_GFX_TerraDecal::kPanel));
+    EXPECT_FALSE(Gui.IsVisible("IDD_TerraDecals"));
 }
 
 TEST_F(TerrainEditing, DecalsArePickedUnderTheHeldButton) {

@@ -160,7 +160,7 @@ int RunViewGui(const TViewOptions& given) {
             });
             input.ReadKeyboard();
             input.ReadMouse();
-            if (input.KeyPressed(DIK_ESCAPE) && !Base_Widget::Focused_()) running = false;
+            if (input.KeyPressed(DIK_ESCAPE) && !gui.GetFocused()) running = false;
             int w = 1, h = 1;
             window.GetClientSize(w, h);
             gui.Update(float(mouseX) / float(w > 0 ? w : 1), float(mouseY) / float(h > 0 ? h : 1), true);

@@ -12,7 +12,7 @@ constexpr TSliderMap kSize{0.15f, 0.1f, 100};
 void TNode_GFX_PL_Flare::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show("IDD_PL_Flare", show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     SetSliderRange(*gui, "IDPLF_Size", kSize);
     ShowSliderValue(*gui, "IDPLF_Size", Size, kSize);

@@ -63,5 +63,5 @@ void TNode_GFX_PerPixelLighting::Render() {
 }
 
 void TNode_GFX_PerPixelLighting::ShowPanel(bool show) {
-    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_PPLight", show);
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show(EditorDialog(), show);
 }

@@ -1,6 +1,7 @@
 // The path camera in the editor: its panel "IDD_CameraTrack", its keys, point picking and the
 // manipulator.
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/logic/PathEditing.h"
 #include "nodes/logic/TNode_CameraTrack.h"
 #include "platform/window/KeyCodes.h"

@@ -1,7 +1,8 @@
 // The dual trigger's editor panel: its targets; the commands and delays are property rollouts.
 #include <cstring>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/logic/TNode_DualTriger.h"
 #include "platform/Text.h"
 #include "scene/TScene.h"

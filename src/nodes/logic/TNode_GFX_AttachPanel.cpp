@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "mesh/TEMDMesh.h"
 #include "mesh/TNode_Model.h"
 #include "nodes/logic/TNode_GFX_Attach.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kPanel = "IDD_GFXAttach";
 
 // The manipulator hands back what was pushed up to rounding: taking that as a move would only
 // add rounding to the offset on every frame.
@@ -44,7 +44,7 @@ void TNode_GFX_Attach::ShowPanel(bool show) {
     if (Target) Target->SetUpdating(!show);
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show(kPanel, show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     gui->ClearItems("IDGFAttName");
     int chosen = -1;

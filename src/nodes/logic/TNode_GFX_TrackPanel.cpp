@@ -1,14 +1,14 @@
 // The path modifier's editor panel "IDD_GFXTrack".
 #include <cmath>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/logic/TNode_GFX_Track.h"
 #include "platform/Text.h"
 #include "scene/TScene.h"
 
 namespace {
 
-constexpr const char* kPanel = "IDD_GFXTrack";
 // The slider runs 0..100 over a full turn.
 constexpr float kDegreesPerStep = 3.6f;
 
@@ -18,7 +18,7 @@ void TNode_GFX_Track::ShowPanel(bool show) {
     if (!show && TestRun && Following) Stop();
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show(kPanel, show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     gui->ClearItems("IDGFTRName");
     int chosen = -1;

@@ -1,5 +1,6 @@
 // The track in the editor: its panel "IDD_Track", its keys, point picking and the manipulator.
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/logic/PathEditing.h"
 #include "nodes/logic/TNode_Track.h"
 #include "platform/window/KeyCodes.h"

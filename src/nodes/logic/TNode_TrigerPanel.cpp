@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gui/PanelFields.h"
+#include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/logic/TNode_Triger.h"
 #include "platform/Text.h"
 #include "scene/TScene.h"

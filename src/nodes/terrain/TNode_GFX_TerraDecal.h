@@ -41,7 +41,6 @@ public:
     void CopyFieldsFrom(const TNode_GFX_TerraDecal& other);
 
     // ---- editor panel "IDD_TerraDecals", picking and the manipulator (TNode_GFX_TerraDecalPanel.cpp) ----
-    static constexpr const char* kPanel = "IDD_TerraDecals";
     void ShowPanel(bool show) override;
     void OnPanelEvent() override;
     void RefreshPanel() override;

@@ -9,6 +9,7 @@
 
 #include "gui/GUI_Static.h"
 #include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/terrain/TNode_GFX_TerraDecal.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TerraEditing.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-bool Clicked(GuiManager& gui, const char* name) {
-    return gui.WasEvent(name, GUI_EV_LEFT_UP) || gui.WasEvent(name, GUI_EV_ENTER);
-}
-
 bool Near(float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::fabs(a)); }
 bool Near(const Vec3& a, const Vec3& b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z); }
 
@@ -29,7 +26,7 @@ bool Near(const Vec3& a, const Vec3& b) { return Near(a.x, b.x) && Near(a.y, b.y
 
 void TNode_GFX_TerraDecal::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
-    if (gui) gui->Show(kPanel, show);
+    if (gui) gui->Show(EditorDialog(), show);
     if (show) FillPanel();
 }
 
@@ -79,25 +76,23 @@ void TNode_GFX_TerraDecal::OnPanelEvent() {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
     const bool selected = SelectedDecal >= 0 && SelectedDecal < int(Decals.size());
-    if (Clicked(*gui, "IDTDC_Add")) {
+    if (PanelClicked(*gui, "IDTDC_Add")) {
         const int index = AddDecal();
         SetEditing(true);
         Select(index);
     }
-    if (Clicked(*gui, "IDTDC_Del") && selected) {
+    if (PanelClicked(*gui, "IDTDC_Del") && selected) {
         DeleteDecal(SelectedDecal);
         Select(-1);
     }
-    if (Clicked(*gui, "IDTDC_Copy") && selected) Select(CopyDecal(SelectedDecal));
-    if (Clicked(*gui, "IDTDC_Load") && selected) {
+    if (PanelClicked(*gui, "IDTDC_Copy") && selected) Select(CopyDecal(SelectedDecal));
+    if (PanelClicked(*gui, "IDTDC_Load") && selected) {
         gui->OpenDataFileDialog("Select Texture", "*.*", kTextureFolder,
                                 [this](const std::string& folder, const std::string& file) {
                                     std::string name;
-                                    if (!FileUnderFolder(folder, file, kTextureFolder, sizeof(TerraDecal::TexName), name)) {
-                                        Log().Write("Decals: %s%s is not a texture under %s; not used", folder.c_str(),
-                                                    file.c_str(), kTextureFolder);
+                                    if (!ChosenNameUnder(kTextureFolder, folder, file, sizeof(TerraDecal::TexName), name,
+                                                         "Decal texture"))
                                         return;
-                                    }
                                     SetTexture(SelectedDecal, name.c_str());
                                     FillPanel();
                                 });
@@ -105,7 +100,7 @@ void TNode_GFX_TerraDecal::OnPanelEvent() {
     if (gui->WasEvent("IDTDC_TexList", GUI_EV_SELECTION)) Select(gui->GetSelectedIndex("IDTDC_TexList"));
     if (gui->WasEvent("IDTDC_Alpha", GUI_EV_VALUE) && selected)
         SetAlpha(SelectedDecal, 0.01f * float(std::clamp(gui->GetValue("IDTDC_Alpha"), 0, 100)));
-    if (Clicked(*gui, "IDTDC_ED")) SetEditing(!Editing);
+    if (PanelClicked(*gui, "IDTDC_ED")) SetEditing(!Editing);
 }
 
 // ---- picking and the manipulator -------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/terrain/TNode_GFX_TerraGrass.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TerraEditing.h"
@@ -11,10 +12,6 @@
 #include "scene/TScene.h"
 
 namespace {
-
-bool Clicked(GuiManager& gui, const char* name) {
-    return gui.WasEvent(name, GUI_EV_LEFT_UP) || gui.WasEvent(name, GUI_EV_ENTER);
-}
 
 constexpr int kBrushRange = 100;
 const char* const kSizeFields[] = {"IDTG_MinHgt", "IDTG_MaxHgt", "IDTG_MinWd", "IDTG_MaxWd"};
@@ -72,11 +69,9 @@ void TNode_GFX_TerraGrass::OnPanelEvent() {
         gui->OpenDataFileDialog(title, "*.*", kTextureFolder,
                                 [this, add](const std::string& folder, const std::string& file) {
                                     std::string name;
-                                    if (!FileUnderFolder(folder, file, kTextureFolder, sizeof(GrassType::TexName), name)) {
-                                        Log().Write("Grass: %s%s is not a texture under %s; not used", folder.c_str(),
-                                                    file.c_str(), kTextureFolder);
+                                    if (!ChosenNameUnder(kTextureFolder, folder, file, sizeof(GrassType::TexName), name,
+                                                         "Grass texture"))
                                         return;
-                                    }
                                     if (add) {
                                         const int index = AddType(name.c_str());
                                         RebuildType(index);
@@ -87,9 +82,9 @@ void TNode_GFX_TerraGrass::OnPanelEvent() {
                                 });
     };
     const bool current = CurrentType >= 0 && CurrentType < int(Types.size());
-    if (Clicked(*gui, "IDTG_Add")) chooseTexture("Select Texture", true);
-    if (Clicked(*gui, "IDTG_Load") && current) chooseTexture("SelectTexture", false);
-    if (Clicked(*gui, "IDTG_Del") && current) {
+    if (PanelClicked(*gui, "IDTG_Add")) chooseTexture("Select Texture", true);
+    if (PanelClicked(*gui, "IDTG_Load") && current) chooseTexture("SelectTexture", false);
+    if (PanelClicked(*gui, "IDTG_Del") && current) {
         DeleteType(CurrentType);
         FillPanel();
     }
@@ -99,12 +94,12 @@ void TNode_GFX_TerraGrass::OnPanelEvent() {
         FillPanel();
     }
     if (gui->WasEvent("IDTG_Brush", GUI_EV_VALUE)) BrushValue = std::clamp(gui->GetValue("IDTG_Brush"), 0, kBrushRange);
-    if (Clicked(*gui, "IDTG_ED")) SetEditing(!Editing);
+    if (PanelClicked(*gui, "IDTG_ED")) SetEditing(!Editing);
     for (int k = 0; k < 4; ++k) {
         if (!gui->WasEvent(kSizeFields[k], GUI_EV_ENTER) || !current) continue;
         GrassType& t = Types[size_t(CurrentType)];
         float sizes[4] = {t.MinHgt, t.MaxHgt, t.MinWd, t.MaxWd};
-        if (ParseWholeReal(gui->GetText(kSizeFields[k]), sizes[k]))
+        if (ParseWholeFloat(gui->GetText(kSizeFields[k]), sizes[k]))
             SetSizes(CurrentType, sizes[0], sizes[1], sizes[2], sizes[3]);
         FillPanel();
     }

@@ -7,20 +7,13 @@
 
 #include "gui/GUI_Static.h"
 #include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TerraEditing.h"
 #include "platform/Log.h"
 #include "scene/TScene.h"
 
 namespace {
-
-bool Clicked(GuiManager& gui, const char* name) {
-    return gui.WasEvent(name, GUI_EV_LEFT_UP) || gui.WasEvent(name, GUI_EV_ENTER);
-}
-
-bool Chosen(GuiManager& gui, const char* name) {
-    return gui.WasEvent(name, GUI_EV_SELECTION) || gui.WasEvent(name, GUI_EV_COMBO);
-}
 
 const char* const kBrushSizes[] = {"1x1", "3x3", "5x5", "7x7"};
 const char* const kModeButtons[] = {"IDTR_Up", "IDTR_Dn", "IDTR_Paint"};
@@ -119,7 +112,7 @@ void TNode_Terra::PushToManipulator() {
 void TNode_Terra::OnPanelEvent() {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    if (Chosen(*gui, "IDTR_TexList")) {
+    if (PanelChosen(*gui, "IDTR_TexList")) {
         const int k = gui->GetSelectedIndex("IDTR_TexList");
         if (k >= 0 && k + 1 < MaterialCount()) CurrentMaterial = k + 1;
         FillPanel();
@@ -128,33 +121,30 @@ void TNode_Terra::OnPanelEvent() {
         gui->OpenDataFileDialog("Select Texture", "*.*", kMaterialFolder,
                                 [this, add](const std::string& folder, const std::string& file) {
                                     std::string name;
-                                    if (!FileUnderFolder(folder, file, kMaterialFolder, sizeof(TerraMaterial::FileName),
-                                                         name)) {
-                                        Log().Write("Terrain %s: %s%s is not a texture under %s; not used", Name,
-                                                    folder.c_str(), file.c_str(), kMaterialFolder);
+                                    if (!ChosenNameUnder(kMaterialFolder, folder, file, sizeof(TerraMaterial::FileName),
+                                                         name, "Terrain material"))
                                         return;
-                                    }
                                     if (add) AddMaterial(name.c_str());
                                     else ReplaceMaterial(CurrentMaterial, name.c_str());
                                     FillPanel();
                                 });
     };
-    if (Clicked(*gui, "IDTR_Load") && CurrentMaterial >= 1 && CurrentMaterial < MaterialCount()) chooseTexture(false);
-    if (Clicked(*gui, "IDTR_Add")) chooseTexture(true);
-    if (Clicked(*gui, "IDTR_Del") && CurrentMaterial >= 1) {
+    if (PanelClicked(*gui, "IDTR_Load") && CurrentMaterial >= 1 && CurrentMaterial < MaterialCount()) chooseTexture(false);
+    if (PanelClicked(*gui, "IDTR_Add")) chooseTexture(true);
+    if (PanelClicked(*gui, "IDTR_Del") && CurrentMaterial >= 1) {
         DeleteMaterial(CurrentMaterial);
         FillPanel();
     }
-    if (Chosen(*gui, "IDTR_BrushSz")) SetBrush(gui->GetSelectedIndex("IDTR_BrushSz"));
+    if (PanelChosen(*gui, "IDTR_BrushSz")) SetBrush(gui->GetSelectedIndex("IDTR_BrushSz"));
     for (int k = 0; k < 3; ++k)
-        if (Clicked(*gui, kModeButtons[k])) ToggleEditMode(k);
-    if (Clicked(*gui, "IDTR_ReBuild")) {
+        if (PanelClicked(*gui, kModeButtons[k])) ToggleEditMode(k);
+    if (PanelClicked(*gui, "IDTR_ReBuild")) {
         int numX = 0, numZ = 0;
         float sizeX = 0, sizeZ = 0;
         const bool parsed = ParseWholeInt(gui->GetText("IDNE_ClX"), numX) &&
                             ParseWholeInt(gui->GetText("IDNE_ClZ"), numZ) &&
-                            ParseWholeReal(gui->GetText("IDNE_SzX"), sizeX) &&
-                            ParseWholeReal(gui->GetText("IDNE_SzZ"), sizeZ);
+                            ParseWholeFloat(gui->GetText("IDNE_SzX"), sizeX) &&
+                            ParseWholeFloat(gui->GetText("IDNE_SzZ"), sizeZ);
         if (parsed && numX != 0 && numZ != 0 && sizeX != 0 && sizeZ != 0) ResizeGrid(sizeX, sizeZ, numX, numZ);
         FillPanel();
     }
@@ -163,10 +153,10 @@ void TNode_Terra::OnPanelEvent() {
         if (gui->WasEvent(kFogSliders[k], GUI_EV_VALUE))
             *fog[k] = float(std::clamp(gui->GetValue(kFogSliders[k]), 0, 100)) * 0.01f;
     if (gui->WasEvent("IDTR_FGCLR", GUI_EV_DOUBLE_CLICK)) gui->OpenColorPicker(&FogR, &FogG, &FogB);
-    if (Clicked(*gui, "IDTR_fgEnable")) IsFogged = !IsFogged;
+    if (PanelClicked(*gui, "IDTR_fgEnable")) IsFogged = !IsFogged;
     if (gui->WasEvent("IDTR_fgDist", GUI_EV_ENTER)) {
         float distance = 0;
-        if (ParseWholeReal(gui->GetText("IDTR_fgDist"), distance)) FogDistance = distance;
+        if (ParseWholeFloat(gui->GetText("IDTR_fgDist"), distance)) FogDistance = distance;
         char text[64];
         snprintf(text, sizeof text, "%4.3f", double(FogDistance));
         gui->SetText("IDTR_fgDist", text);

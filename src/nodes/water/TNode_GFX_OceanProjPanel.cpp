@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gui/GuiManager.h"
+#include "gui/PanelControls.h"
 #include "nodes/water/TNode_GFX_OceanProj.h"
 #include "nodes/water/TNode_Ocean.h"
 #include "platform/Text.h"
@@ -11,16 +12,11 @@
 
 namespace {
 
-constexpr const char* kPanel = "IDD_OceanProj";
 constexpr const char* kFirstButton = "IDD_OcPrjTex";
 constexpr const char* kSecondButton = "IDD_OcPrjTex2";
 constexpr const char* kUseSecond = "IDD_OcPrjU2";
 constexpr const char* kTile = "IDD_OcPrjTile";
 constexpr const char* kPictures = "*.tga;*.dds;*.bmp;*.png;*.jpg;*.ifl";
-
-bool Clicked(GuiManager& gui, const char* name) {
-    return gui.WasEvent(name, GUI_EV_LEFT_UP) || gui.WasEvent(name, GUI_EV_ENTER);
-}
 
 // The tiling as typed: what "%f" reads, 1 when nothing (or no finite number) is there.
 float ParseTile(const char* text) {
@@ -54,7 +50,7 @@ void TNode_GFX_OceanProj::PullFromManipulator() {
 void TNode_GFX_OceanProj::ShowPanel(bool show) {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui) return;
-    gui->Show(kPanel, show);
+    gui->Show(EditorDialog(), show);
     if (!show) return;
     RefreshPanel();
     char text[32];
@@ -89,7 +85,7 @@ void TNode_GFX_OceanProj::OnPanelEvent() {
     GuiManager* gui = ServicesOf(Scene).Gui;
     if (!gui || gui->GetModal() != GuiManager::kNoModal) return;
     for (int layer = 0; layer < 2; ++layer) {
-        if (!Clicked(*gui, layer == 0 ? kFirstButton : kSecondButton)) continue;
+        if (!PanelClicked(*gui, layer == 0 ? kFirstButton : kSecondButton)) continue;
         const std::weak_ptr<int> alive = PanelToken;
         gui->OpenDataFileDialog(layer == 0 ? "First layer" : "Second layer", kPictures, layer == 0 ? FirstPath : SecondPath,
                                 [this, alive, layer](const std::string& folder, const std::string& file) {

@@ -15,5 +15,5 @@ void TNode_GFX_Reflection::Detach() {
 }
 
 void TNode_GFX_Reflection::ShowPanel(bool show) {
-    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show("IDD_Reflection", show);
+    if (GuiManager* gui = ServicesOf(Scene).Gui) gui->Show(EditorDialog(), show);
 }
