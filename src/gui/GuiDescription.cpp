@@ -1,5 +1,7 @@
 #include "gui/GuiDescription.h"
 
+#include <algorithm>
+
 #include "gui/GUI_ScrollBar.h"
 #include "gui/GUI_Static.h"
 #include "gui/GuiManager.h"
@@ -7,6 +9,18 @@
 #include "platform/Log.h"
 
 namespace {
+
+// Sixteen screens each way: more is no layout, and would overflow the widgets' row and pixel
+// arithmetic.
+constexpr float kMaxPlacement = 16384;
+
+// True when v had to change (the reader never gives a value that is not finite).
+bool BringWithinPlacement(float& v) {
+    const float within = std::clamp(v, -kMaxPlacement, kMaxPlacement);
+    const bool changed = within != v;
+    v = within;
+    return changed;
+}
 
 bool Is(const std::string& token, const char* keyword) { return CGuiTokens::IsKeyword(token, keyword); }
 
@@ -65,6 +79,11 @@ Base_Widget* CGuiDescription::ReadEntry(CGuiTokens& tokens, Base_Widget* parent,
     tokens.ReadReal(y);
     tokens.ReadReal(w);
     tokens.ReadReal(h);
+    bool outside = false;
+    for (float* v : {&x, &y, &w, &h}) outside |= BringWithinPlacement(*v);
+    if (outside)
+        Log().Write("GUI description: %s %s placed beyond %g pixels; brought within", keyword.c_str(),
+                    name.c_str(), double(kMaxPlacement));
     Base_Widget* widget = Gui.CreateWidgetIn(parent, keyword.c_str(), name.c_str(), x * kGuiPixelX, y * kGuiPixelY,
                                              w * kGuiPixelX, h * kGuiPixelY);
     if (widget && load) load->Created.push_back(widget);

@@ -37,13 +37,6 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
     return n >= m && EqualNoCase(text + n - m, suffix);
 }
 
-// stb_image (2.27) builds a JPEG Huffman table from the 16 code counts of a DHT segment without
-// checking that they add up to at most 256, and writes one entry per code into arrays of 257
-// and 256: a table claiming more runs over the decoder's memory. Such a table is never valid, so
-// a JPEG holding one is refused before stb sees it. Every "FF C4" is looked at, wherever it
-// stands, since stb finds markers by those bytes. Entropy-coded data escapes every FF, so only
-// the bytes of an APP or comment segment could look like such a table by chance; refusing that
-// rare file is the price of not following stb's walk through the segments.
 // stb takes a file for a JPEG when it starts with the start-of-image marker, fill bytes allowed.
 size_t JpegStart(const uint8_t* data, size_t size) {
     size_t start = 0;
@@ -51,12 +44,44 @@ size_t JpegStart(const uint8_t* data, size_t size) {
     return start > 0 && start < size && data[start] == 0xD8 ? start : 0;
 }
 
-bool JpegHuffmanTablesOverflow(const uint8_t* data, size_t size) {
+// Two kinds of JPEG Huffman table stb_image (2.27) decodes with out of bounds; neither is ever
+// valid, so a JPEG holding one is refused before stb sees it (the reason, or null):
+// - stb builds a table from the 16 code counts of a DHT segment without checking that they add
+//   up to at most 256, and writes one entry per code into arrays of 257 and 256;
+// - stb decodes a scan with whatever a table it was never given holds: its tables live in memory
+//   it does not clear, so a scan naming a table no DHT segment defined before it reads symbols
+//   through garbage offsets (a progressive DC scan uses no AC table, an AC scan no DC table).
+// Every "FF C4", "FF DA" and start-of-frame is looked at, wherever it stands, since stb finds
+// markers by those bytes. Entropy-coded data escapes every FF, so only the bytes of an APP or
+// comment segment could look like a marker by chance; refusing that rare file is the price of
+// not following stb's walk through the segments.
+const char* JpegHuffmanTablesUnsound(const uint8_t* data, size_t size) {
     const size_t start = JpegStart(data, size);
-    if (start == 0) return false;
+    if (start == 0) return nullptr;
     auto byte = [&](size_t at) -> uint32_t { return at < size ? data[at] : 0; };  // stb reads 0 past the end
+    bool defined[2][4] = {};  // [DC, AC][table]
+    bool progressive = false;
     for (size_t at = start; at + 1 < size; ++at) {
-        if (data[at] != 0xFF || data[at + 1] != 0xC4) continue;
+        if (data[at] != 0xFF) continue;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xC0 || marker == 0xC1) progressive = false;
+        if (marker == 0xC2) progressive = true;
+        if (marker == 0xDA) {
+            const uint32_t components = byte(at + 4);
+            const size_t tail = at + 5 + 2 * size_t(components);
+            // A baseline scan decodes with both tables; a progressive one with the DC table in a
+            // first DC scan and with the AC table in an AC scan.
+            const uint32_t first = byte(tail), refining = byte(tail + 2) >> 4;
+            const bool usesDc = !progressive || (first == 0 && refining == 0);
+            const bool usesAc = !progressive || first > 0;
+            for (uint32_t c = 0; c < components && c < 4; ++c) {
+                const uint32_t tables = byte(at + 6 + 2 * c);
+                if ((tables >> 4) > 3 || (tables & 15) > 3) continue;  // stb refuses the scan itself
+                if ((usesDc && !defined[0][tables >> 4]) || (usesAc && !defined[1][tables & 15]))
+                    return "a scan uses a code table the file never defines";
+            }
+        }
+        if (marker != 0xC4) continue;
         // Tables follow one another as long as the segment's length has bytes left.
         int64_t left = static_cast<int64_t>(byte(at + 2) << 8 | byte(at + 3)) - 2;
         size_t table = at + 4;
@@ -65,12 +90,13 @@ bool JpegHuffmanTablesOverflow(const uint8_t* data, size_t size) {
             if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // stb stops at a bad table header
             uint32_t codes = 0;
             for (size_t i = 1; i <= 16; ++i) codes += byte(table + i);
-            if (codes > 256) return true;
+            if (codes > 256) return "a code table holds more than 256 codes";
+            defined[kind >> 4][kind & 15] = true;
             table += 17 + codes;
             left -= 17 + static_cast<int64_t>(codes);
         }
     }
-    return false;
+    return nullptr;
 }
 
 // The fewest bytes a complete BMP or TGA of w x h pixels can take (0 for other formats). stb
@@ -120,8 +146,8 @@ bool LoadWithStb(const uint8_t* data, size_t size, const char* name, TImage& out
         Log().Write("Image %s: file too large", name);
         return false;
     }
-    if (JpegHuffmanTablesOverflow(data, size)) {
-        Log().Write("Image %s: not a readable image (a JPEG code table holds more than 256 codes)", name);
+    if (const char* why = JpegHuffmanTablesUnsound(data, size)) {
+        Log().Write("Image %s: not a readable image (JPEG: %s)", name, why);
         return false;
     }
     if (PngChunkPastEnd(data, size)) {

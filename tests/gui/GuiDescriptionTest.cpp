@@ -9,6 +9,7 @@
 
 #include "GuiRig.h"
 #include "gui/GUI_Button.h"
+#include "gui/GUI_ListBox.h"
 #include "gui/GUI_ScrollBar.h"
 #include "gui/GUI_Static.h"
 #include "gui/GuiDescription.h"
@@ -94,6 +95,23 @@ TEST_F(GuiDescriptionTest, GrammarCases) {
     EXPECT_EQ(w->FindByName("b")->GetStyle(), 8);
     EXPECT_STREQ(w->FindByName("t")->GetPicture().Name, "none.tga");
     EXPECT_TRUE(dynamic_cast<GUI_ScrollBar*>(w->FindByName("s"))->IsVertical());
+}
+
+// Found by fuzzing: a list 6e94 pixels high overflowed its count of visible rows.
+TEST_F(GuiDescriptionTest, PlacementsBeyondAnyScreenAreBroughtWithin) {
+    Base_Widget* w = InWindow("ListBox l 4 2 228 6e94 \"L\" Static s -1e39 nan 1e30 inf 0 0 0 \"S\"");
+    ASSERT_NE(w, nullptr);
+    auto* list = dynamic_cast<GUI_ListBox*>(w->FindByName("l"));
+    Base_Widget* s = w->FindByName("s");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(list->GetHeight(), 16384 * kGuiPixelY);
+    EXPECT_FLOAT_EQ(list->GetWidth(), 228 * kGuiPixelX);
+    EXPECT_GT(list->VisibleRows(), 1);
+    EXPECT_FLOAT_EQ(s->GetX(), -16384 * kGuiPixelX);
+    EXPECT_FLOAT_EQ(s->GetY(), 0);
+    EXPECT_FLOAT_EQ(s->GetWidth(), 16384 * kGuiPixelX);
+    EXPECT_FLOAT_EQ(s->GetHeight(), 0);
 }
 
 TEST_F(GuiDescriptionTest, SeveralWindowsAndWhatEndsAFile) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -152,6 +153,17 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         return jpg;
     }();
     const std::string fuzzerJpeg = ReadFixture("tests/image/data/jpeg-huffman-overflow.jpg");
+    // A JPEG of ours whose scan decodes its first component with code tables 3, which no DHT
+    // segment defines: the decoder would read symbols through uncleared memory.
+    const std::string jpegUndefinedTable = [] {
+        std::vector<uint8_t> bytes;
+        EncodeImage(TopRedBottomBlue(), ImageFileType::Jpg, bytes);
+        std::string jpg(bytes.begin(), bytes.end());
+        size_t sos = jpg.find("\xFF\xDA");
+        if (sos != std::string::npos && sos + 7 <= jpg.size()) jpg[sos + 6] = 0x33;
+        return jpg;
+    }();
+    const std::string fuzzerJpegScan = ReadFixture("tests/image/data/jpeg-scan-names-undefined-table.jpg");
     // Files of ours whose headers then claim 4096 x 4096 pixels that their bytes cannot hold.
     auto claimingMore = [](ImageFileType type, size_t widthAt, size_t heightAt, size_t fieldBytes) {
         std::vector<uint8_t> bytes;
@@ -170,6 +182,14 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         EXPECT_FALSE(LoadImageFromMemory(fuzzerPng.data(), fuzzerPng.size(), "claim.png", image));
         EXPECT_NE(log.Text().find("PNG chunk runs past the end"), std::string::npos) << log.Text();
     }
+    // Refused before decoding: what the decoder makes of such a scan depends on what its memory
+    // held, so a later failure would be luck.
+    for (const std::string* jpg : {&jpegUndefinedTable, &fuzzerJpegScan}) {
+        LogCapture log;
+        TImage image;
+        EXPECT_FALSE(LoadImageFromMemory(jpg->data(), jpg->size(), "scan.jpg", image));
+        EXPECT_NE(log.Text().find("code table the file never defines"), std::string::npos) << log.Text();
+    }
     const Case cases[] = {
         {"text", "hello, this is not a picture at all\n"},
         {"empty", ""},
@@ -181,6 +201,8 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
         {"DDS magic only", "DDS "},
         {"JPEG code table of 512 codes", jpegTooManyCodes},
         {"JPEG code table the fuzzer found", fuzzerJpeg},
+        {"JPEG scan naming code tables never defined", jpegUndefinedTable},
+        {"JPEG scan the fuzzer found", fuzzerJpegScan},
         {"TGA claiming more pixels than it holds", claimingMore(ImageFileType::Tga, 12, 14, 2)},
         {"BMP claiming more pixels than it holds", claimingMore(ImageFileType::Bmp, 18, 22, 4)},
         {"TGA the fuzzer found", fuzzerTga},
@@ -188,6 +210,8 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
     };
     ASSERT_NE(jpegTooManyCodes.find("\xFF\xC4"), std::string::npos);
     ASSERT_FALSE(fuzzerJpeg.empty());
+    ASSERT_FALSE(fuzzerJpegScan.empty());
+    ASSERT_NE(jpegUndefinedTable.find("\xFF\xDA"), std::string::npos);
     ASSERT_FALSE(fuzzerTga.empty());
     ASSERT_FALSE(fuzzerPng.empty());
     for (const Case& c : cases) {
@@ -210,3 +234,18 @@ TEST(ImageFile, BadFilesFailWithALogLineNamingThem) {
 }
 
 }  // namespace
+
+// The checks made before the decoder sees a file must never refuse a picture we ship.
+TEST(ImageFile, EveryShippedPictureLoads) {
+    namespace fs = std::filesystem;
+    int seen = 0;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TAVIK_SOURCE_DIR) / "Data")) {
+        const std::string path = e.path().string();
+        const ImageFileType type = ImageFileTypeFromName(path.c_str());
+        if (!e.is_regular_file() || type == ImageFileType::Unknown) continue;
+        TImage image;
+        EXPECT_TRUE(LoadImageFile(path.c_str(), image)) << path;
+        ++seen;
+    }
+    EXPECT_GT(seen, 10);
+}
