@@ -39,6 +39,17 @@ void Place(TEMDMesh& mesh, const Matrix& rotation, const Vec3& position) {
     mesh.UpdateWorld();
 }
 
+// The editor mesh of file made height tall and placed; null without a renderer or the mesh.
+TEMDMesh* PlacedHigh(const TSceneServices& s, const char* file, float height, const Matrix& rotation,
+                     const Vec3& position) {
+    if (!s.MeshRenderer) return nullptr;
+    TEMDMesh* mesh = EditorMeshOf(s, file);
+    if (!mesh) return nullptr;
+    mesh->SetHeight(height);
+    Place(*mesh, rotation, position);
+    return mesh;
+}
+
 }  // namespace
 
 bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, const Vec3& position, float scale) {
@@ -54,11 +65,8 @@ bool DrawEditorMesh(TScene* scene, const char* file, const Matrix& rotation, con
 
 bool DrawEditorMeshHigh(TScene* scene, const char* file, float height, const Matrix& rotation, const Vec3& position) {
     const TSceneServices& s = ServicesOf(scene);
-    if (!s.MeshRenderer) return false;
-    TEMDMesh* mesh = EditorMeshOf(s, file);
+    TEMDMesh* mesh = PlacedHigh(s, file, height, rotation, position);
     if (!mesh) return false;
-    mesh->SetHeight(height);
-    Place(*mesh, rotation, position);
     s.MeshRenderer->DrawFixed(*mesh);
     return true;
 }
@@ -66,11 +74,8 @@ bool DrawEditorMeshHigh(TScene* scene, const char* file, float height, const Mat
 bool DrawEditorMeshHighTinted(TScene* scene, const char* file, float height, const Matrix& rotation,
                               const Vec3& position, uint32_t fill, uint32_t wire) {
     const TSceneServices& s = ServicesOf(scene);
-    if (!s.MeshRenderer) return false;
-    TEMDMesh* mesh = EditorMeshOf(s, file);
+    TEMDMesh* mesh = PlacedHigh(s, file, height, rotation, position);
     if (!mesh) return false;
-    mesh->SetHeight(height);
-    Place(*mesh, rotation, position);
     s.MeshRenderer->DrawTinted(*mesh, fill, wire);
     return true;
 }
