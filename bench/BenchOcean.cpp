@@ -29,15 +29,6 @@ namespace {
 
 constexpr int N = TOceanWaves::kN;
 
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
 void BM_OceanUpdateCPU(benchmark::State& state) {
     SeedRandom(1);
     TOceanWaves waves;
@@ -122,7 +113,7 @@ void BM_OceanFrameGL(benchmark::State& state) {
     textures.DiskRoot = TAVIK_SOURCE_DIR;
     textures.Init(FMT_X8R8G8B8);
     {
-        TScene scene(Types());
+        TScene scene(AllTypes());
         TSceneServices services;
         services.Transforms = &device.Transforms();
         services.Device = &device;
@@ -134,7 +125,7 @@ void BM_OceanFrameGL(benchmark::State& state) {
         scene.CreateNode("Ocean");
         auto* boards = static_cast<TNode_BillBoards*>(scene.CreateNode("BillBoards"));
         for (int i = 0; i < 50; ++i) boards->Boards.push_back({-10 + 0.4f * i, 3.0f + float(i % 5), 20.0f + float(i % 7), 2, 1});
-        std::unique_ptr<TNode_GFX> reflection(Types().CreateModifier("Reflection"));
+        std::unique_ptr<TNode_GFX> reflection(AllTypes().CreateModifier("Reflection"));
         reflection->SetScene(&scene);
         reflection->AttachTo(boards);
         boards->AddModifier(std::move(reflection));

@@ -27,15 +27,6 @@ namespace {
 constexpr int kEmitters = 10;
 constexpr int kBoards = 1000;
 
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
 // Fountains that keep every slot alive: long lives, and a batch each frame that finds the
 // table full (the dropped spawns cost their random numbers, as in a saturated scene).
 void Populate(TScene& scene, std::vector<TNode_ParticaleEmmiter*>& emitters, TNode_BillBoards*& boards) {
@@ -61,7 +52,7 @@ void Populate(TScene& scene, std::vector<TNode_ParticaleEmmiter*>& emitters, TNo
 }
 
 void BM_UpdateParticles(benchmark::State& state) {
-    TScene scene(Types());
+    TScene scene(AllTypes());
     std::vector<TNode_ParticaleEmmiter*> emitters;
     TNode_BillBoards* boards = nullptr;
     Populate(scene, emitters, boards);
@@ -81,7 +72,7 @@ void BM_UpdateParticles(benchmark::State& state) {
 BENCHMARK(BM_UpdateParticles)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildVertices(benchmark::State& state) {
-    TScene scene(Types());
+    TScene scene(AllTypes());
     std::vector<TNode_ParticaleEmmiter*> emitters;
     TNode_BillBoards* boards = nullptr;
     Populate(scene, emitters, boards);
@@ -123,7 +114,7 @@ void BM_FrameGL(benchmark::State& state) {
     textures.DiskRoot = TAVIK_SOURCE_DIR;
     textures.Init(FMT_X8R8G8B8);
     {
-        TScene scene(Types());
+        TScene scene(AllTypes());
         TSceneServices services;
         services.Transforms = &device.Transforms();
         services.Device = &device;

@@ -23,19 +23,10 @@ namespace {
 
 constexpr int kNodes = 10000;
 
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
 // Triggers, dual triggers, tracks, path and fixed cameras in turn, in ten folders.
 const std::string& SceneText() {
     static const std::string text = [] {
-        TScene scene(Types());
+        TScene scene(AllTypes());
         char name[64], folder[64];
         for (int i = 0; i < kNodes; ++i) {
             static const char* const kTypes[] = {"Triger", "DualTriger", "Track", "CameraTrack", "StaticCamera"};
@@ -100,11 +91,11 @@ BENCHMARK(BM_TinyXml2Parse)->Unit(benchmark::kMillisecond);
 void BM_LoadSceneText(benchmark::State& state) {
     const std::string& text = SceneText();
     {
-        TScene warm(Types());
+        TScene warm(AllTypes());
         warm.LoadSceneText(text.data(), text.size());
     }
     for (auto _ : state) {
-        TScene scene(Types());
+        TScene scene(AllTypes());
         if (scene.LoadSceneText(text.data(), text.size()) != 0 || scene.NodeCount() != kNodes)
             state.SkipWithError("the scene did not load");
         state.PauseTiming();  // tearing the scene down is not loading
@@ -131,11 +122,11 @@ BENCHMARK(BM_TinyXml2LoadFile)->Unit(benchmark::kMillisecond);
 void BM_LoadSceneFile(benchmark::State& state) {
     std::string path = SceneFile();
     {
-        TScene warm(Types());
+        TScene warm(AllTypes());
         warm.LoadScene(path.c_str());
     }
     for (auto _ : state) {
-        TScene scene(Types());
+        TScene scene(AllTypes());
         if (scene.LoadScene(path.c_str()) != 0) state.SkipWithError("the scene did not load");
         state.PauseTiming();
         scene.Clear();
@@ -145,7 +136,7 @@ void BM_LoadSceneFile(benchmark::State& state) {
 BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSceneText(benchmark::State& state) {
-    TScene scene(Types());
+    TScene scene(AllTypes());
     const std::string& text = SceneText();
     scene.LoadSceneText(text.data(), text.size());
     for (auto _ : state) benchmark::DoNotOptimize(scene.SaveSceneText());
@@ -154,7 +145,7 @@ void BM_SaveSceneText(benchmark::State& state) {
 BENCHMARK(BM_SaveSceneText)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSceneFile(benchmark::State& state) {
-    TScene scene(Types());
+    TScene scene(AllTypes());
     const std::string& text = SceneText();
     scene.LoadSceneText(text.data(), text.size());
     std::string path = SceneFile() + ".out";

@@ -25,15 +25,6 @@ namespace {
 constexpr int kCells = 256;
 constexpr int kMaterials = 8;
 
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
 // Rolling hills, materials in bands by height, a clump on every other vertex.
 TNode_Terra* Populate(TScene& scene, TNode_GFX_TerraGrass*& grass) {
     auto* t = static_cast<TNode_Terra*>(scene.CreateNode("Terrain"));
@@ -45,7 +36,7 @@ TNode_Terra* Populate(TScene& scene, TNode_GFX_TerraGrass*& grass) {
         v.MaterialIndex = 1 + int((v.y + 6) / 12 * kMaterials + 0.5f * std::sin(v.x)) % kMaterials;
     }
     t->RebuildAll();
-    grass = static_cast<TNode_GFX_TerraGrass*>(Types().CreateModifier("Grass"));
+    grass = static_cast<TNode_GFX_TerraGrass*>(AllTypes().CreateModifier("Grass"));
     grass->SetScene(&scene);
     grass->AttachTo(t);
     t->AddModifier(std::unique_ptr<TNode_GFX>(grass));
@@ -77,7 +68,7 @@ void Stroke(benchmark::State& state, TNode_Terra* t, TNode_GFX_TerraGrass* grass
 
 // The CPU side alone: geometry and grass built without a device.
 void BM_StrokeHeadless(benchmark::State& state) {
-    TScene scene(Types());
+    TScene scene(AllTypes());
     TNode_GFX_TerraGrass* grass = nullptr;
     TNode_Terra* t = Populate(scene, grass);
     Stroke(state, t, grass);
@@ -131,7 +122,7 @@ struct GLRig {
     CTextureManager textures{device};
     CEffectManager effects;
     TSceneServices services;
-    TScene scene{Types()};
+    TScene scene{AllTypes()};
     bool ok = false;
 };
 

@@ -12,25 +12,12 @@
 #include "scene/TScene.h"
 #include "scene/TTypeRegistry.h"
 
-namespace {
-
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    TScene scene(Types());
+    TScene scene(AllTypes());
     if (scene.LoadSceneText(reinterpret_cast<const char*>(data), size) != 0) return 0;
     const std::string first = scene.SaveSceneText();
-    TScene settled(Types()), back(Types());
+    TScene settled(AllTypes()), back(AllTypes());
     if (settled.LoadSceneText(first.data(), first.size()) != 0) abort();
     const std::string text = settled.SaveSceneText();
     if (back.LoadSceneText(text.data(), text.size()) != 0 || back.SaveSceneText() != text) abort();

@@ -18,15 +18,6 @@
 
 namespace {
 
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
 void CheckGrid(const TNode_Terra& terrain) {
     const TTerraGrid& g = terrain.Grid;
     if (!TTerraGrid::ValidCount(g.NumX) || !TTerraGrid::ValidCount(g.NumZ) || !TTerraGrid::ValidSize(g.SizeX) ||
@@ -75,7 +66,7 @@ void CheckGrid(const TNode_Terra& terrain) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     Log().Enabled = 0;
-    TScene scene(Types());
+    TScene scene(AllTypes());
     if (scene.LoadSceneText(reinterpret_cast<const char*>(data), size) != 0) return 0;
     size_t vertices = 0;
     for (const auto& node : scene.Objects)
@@ -88,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (vertices > 128 * 128) return 0;
 
     const std::string first = scene.SaveSceneText();
-    TScene settled(Types()), back(Types());
+    TScene settled(AllTypes()), back(AllTypes());
     if (settled.LoadSceneText(first.data(), first.size()) != 0) abort();
     const std::string text = settled.SaveSceneText();
     if (back.LoadSceneText(text.data(), text.size()) != 0 || back.SaveSceneText() != text) abort();

@@ -374,3 +374,12 @@ void RegisterAllTypes(TTypeRegistry& registry) {
                                            "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter", "BillBoards"},
                                .Dialog = "IDD_GFXTrack"});
 }
+
+const TTypeRegistry& AllTypes() {
+    static const TTypeRegistry types = [] {
+        TTypeRegistry t;
+        RegisterAllTypes(t);
+        return t;
+    }();
+    return types;
+}

@@ -17,15 +17,6 @@
 
 namespace {
 
-const TTypeRegistry& Types() {
-    static const TTypeRegistry types = [] {
-        TTypeRegistry t;
-        RegisterAllTypes(t);
-        return t;
-    }();
-    return types;
-}
-
 class WaterPanels : public guitest::GuiRig {
 protected:
     void SetUp() override {
@@ -50,7 +41,7 @@ protected:
         GuiRig::TearDown();
     }
     TNode_GFX* AddModifier(TNode* node, const char* type) {
-        std::unique_ptr<TNode_GFX> m(Types().CreateModifier(type));
+        std::unique_ptr<TNode_GFX> m(AllTypes().CreateModifier(type));
         if (!m) return nullptr;
         TNode_GFX* raw = m.get();
         m->SetScene(&Scene);
@@ -87,7 +78,7 @@ protected:
         Now += 1000;
     }
 
-    TScene Scene{Types()};
+    TScene Scene{AllTypes()};
     TNode_Ocean* Ocean = nullptr;
     TNode_GFX_OceanProj* Proj = nullptr;
 };
